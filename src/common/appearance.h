@@ -1,0 +1,20 @@
+#pragma once
+// The program's icon and the Japanese fonts its windows ask for, with
+// metric-compatible replacements: fontconfig does not alias the Windows
+// names by itself.
+
+#include <QFont>
+#include <QIcon>
+
+namespace common {
+
+// Fixed pitch: half-width cell 90 twips, full-width 180 twips.
+QFont TextBoxFont();
+
+// Proportional, for the version box's title.
+QFont TitleFont();
+
+// 16, 32, 48 and 256 pixels drawn, the scalable drawing where SVG is supported.
+QIcon ProgramIcon();
+
+}  // namespace common

@@ -1,0 +1,333 @@
+#include "main_window/main_form.h"
+
+#include "common/center_form.h"
+#include "common/appearance.h"
+#include "common/geometry.h"
+#include "main_window/layout.h"
+#include "main_window/status_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+// How long a size the program asked for may take to come back from the
+// window system before the window's actual size is taken as final.
+constexpr int kSettleMs = 400;
+
+class InLayoutScope {
+ public:
+  explicit InLayoutScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~InLayoutScope() { flag_ = false; }
+  InLayoutScope(const InLayoutScope&) = delete;
+  InLayoutScope& operator=(const InLayoutScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform) {
+  tpp_ = common::TwipsPerPixel(platform_.PrimaryScreen().logicalDpi);
+  setWindowTitle(QStringLiteral("Taltrove"));
+  setWindowIcon(common::ProgramIcon());
+  createTextBox();
+  createMenus();
+  createStatusBar();
+  createTimer();
+  // The initial client area, replaced by the column width in Form_Load.
+  resize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
+  Form_Load();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::createTextBox() {
+  Tx = new QPlainTextEdit(this);
+  Tx->setObjectName(QStringLiteral("Tx"));
+  Tx->setFont(common::TextBoxFont());
+  Tx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Tx->setWordWrapMode(QTextOption::WrapAnywhere);
+  Tx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Tx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Tx->setPlainText(QStringLiteral("Tx"));  // the designer's placeholder; Form_Load empties it
+  Tx->installEventFilter(this);
+  Tx->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Tx, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // The box's own shortcuts for copy and select-all belong to menu commands
+    // here, so its menu must not advertise them.
+    QMenu* menu = Tx->createStandardContextMenu(at);
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text();
+      if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0) action->setText(text.left(tab));
+      action->setShortcut(QKeySequence());
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Tx->viewport()->mapToGlobal(at));
+  });
+  connect(Tx->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
+  setCentralWidget(Tx);
+}
+
+QAction* MainForm::addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)()) {
+  QAction* action = menu->addAction(caption);
+  action->setCheckable(true);
+  // The handler decides the new state from the old one, as a click on an
+  // unchecked menu item would; Qt's own toggling is undone first.
+  connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+    action->setChecked(!checked);
+    (this->*handler)();
+  });
+  return action;
+}
+
+void MainForm::createMenus() {
+  mnF = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  mnFO = mnF->addAction(QStringLiteral("ファイルを開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnFA = mnF->addAction(QStringLiteral("ファイルから追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
+  mnFS = mnF->addAction(QStringLiteral("内容を保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+  mnFC = mnF->addAction(QStringLiteral("内容を消去(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C));
+  mnS1 = mnF->addSeparator();
+  mnFX = mnF->addAction(QStringLiteral("終了(&X)"));
+  connect(mnFO, &QAction::triggered, this, &MainForm::mnFO_Click);
+  connect(mnFA, &QAction::triggered, this, &MainForm::mnFA_Click);
+  connect(mnFS, &QAction::triggered, this, &MainForm::mnFS_Click);
+  connect(mnFC, &QAction::triggered, this, &MainForm::mnFC_Click);
+  connect(mnFX, &QAction::triggered, this, &MainForm::mnFX_Click);
+
+  mnR = menuBar()->addMenu(QStringLiteral("設定(&R)"));
+  mnRM = addToggle(mnR, QStringLiteral("見張り番"), &MainForm::mnRM_Click);
+  mnRC = addToggle(mnR, QStringLiteral("改行コードの有無"), &MainForm::mnRC_Click);
+  mnRD = addToggle(mnR, QStringLiteral("表示行数で改行"), &MainForm::mnRD_Click);
+  mnRS = addToggle(mnR, QStringLiteral("ステータスバー"), &MainForm::mnRS_Click);
+  mnRX = mnR->addMenu(QStringLiteral("横幅"));
+  for (int width : {40, 60, 80}) {
+    QAction* item = mnRX->addAction(QString::number(width));
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [this, item, width] {
+      item->setChecked(false);  // SetColumns sets the marks itself
+      mnRXX_Click(width);
+    });
+    mnRXX[width] = item;
+  }
+  mnRC->setChecked(true);
+  mnRD->setChecked(true);
+  mnRS->setChecked(true);
+
+  mnH = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  mnHV = mnH->addAction(QStringLiteral("バージョン情報(&V)"));
+  connect(mnHV, &QAction::triggered, this, &MainForm::mnHV_Click);
+}
+
+void MainForm::createStatusBar() {
+  Stb = new QStatusBar(this);
+  Stb->setObjectName(QStringLiteral("Stb"));
+  Stb->setSizeGripEnabled(false);
+  const std::array<int, 3> widths{3900, layout::kPanel2WidthTwips, layout::kPanel3WidthTwips};
+  const std::array<QString, 3> texts{QString(), QStringLiteral("60"), QStringLiteral("CR")};
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new StatusPanel(texts[i], Stb);
+    panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+    panel->setFixedWidth(common::TwipsToPixels(widths[i], tpp_));
+    panel->installEventFilter(this);
+    Panels[i] = panel;
+    Stb->addWidget(panel, 0);
+  }
+  setStatusBar(Stb);
+}
+
+void MainForm::createTimer() {
+  Timer = new QTimer(this);
+  Timer->setInterval(100);
+  connect(Timer, &QTimer::timeout, this, &MainForm::Timer_Timer);
+  Timer->start();
+  settleTimer_ = new QTimer(this);
+  settleTimer_->setSingleShot(true);
+  settleTimer_->setInterval(kSettleMs);
+  connect(settleTimer_, &QTimer::timeout, this, &MainForm::settleResize);
+}
+
+void MainForm::Form_Load() {
+  common::CenterForm(*this, platform_.PrimaryScreen());
+  Tx->setPlainText(QString());
+  Columns = 60;
+  AddBreak = true;
+  Fold = true;
+  ShowStatus = true;
+  SetColumns(60);
+}
+
+double MainForm::OuterWidthTwips() const { return common::PixelsToTwips(frameGeometry().width(), tpp_); }
+double MainForm::OuterHeightTwips() const { return common::PixelsToTwips(frameGeometry().height(), tpp_); }
+
+void MainForm::setOuterSize(int widthPx, int heightPx) {
+  const QSize frame = frameGeometry().size() - size();
+  const QSize client(std::max(1, widthPx - frame.width()), std::max(1, heightPx - frame.height()));
+  if (client == size()) return;
+  resize(client);
+  if (width() != client.width()) {
+    // The window system answers later; its echo of this request is not a user's drag.
+    pendingWidth_ = widthPx;
+    settleTimer_->start();
+  } else {
+    pendingWidth_ = 0;
+  }
+}
+
+void MainForm::SetColumns(int n) {
+  InLayoutScope scope(InLayout);
+  if (isMinimized()) return;
+  for (auto& [width, item] : mnRXX) item->setChecked(false);
+  if (isMaximized() && n != 0) setWindowState(windowState() & ~Qt::WindowMaximized);
+  if (n == 0) n = layout::ColumnsForWidth(OuterWidthTwips());
+  Columns = layout::ClampColumns(n);
+
+  const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+  if (normal) {
+    int heightPx = frameGeometry().height();
+    if (OuterHeightTwips() < layout::kMinHeightTwips) heightPx = common::TwipsToPixels(layout::kMinHeightTwips, tpp_);
+    int widthPx = common::TwipsToPixels(layout::WidthForColumns(Columns), tpp_);
+    // Asking again for a width the window system just refused would start a
+    // resize loop with it; keep what it granted.
+    if (widthPx == refusedWidth_ && frameGeometry().width() == grantedWidth_) widthPx = grantedWidth_;
+    setOuterSize(widthPx, heightPx);
+  }
+  layOutTextBox();
+  Panels[1]->setText(QString::number(Columns));
+  if (auto item = mnRXX.find(Columns); item != mnRXX.end()) item->second->setChecked(true);
+}
+
+void MainForm::layOutTextBox() {
+  // The text box fills the client area between menu bar and status bar, the
+  // toolkit's own equivalent of the fixed margins; the window's outer width
+  // carries the column arithmetic.
+  const double outer = pendingWidth_ ? common::PixelsToTwips(pendingWidth_, tpp_) : OuterWidthTwips();
+  Panels[0]->setFixedWidth(common::TwipsToPixels(layout::Panel1Width(outer), tpp_));
+}
+
+void MainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (InLayout) return;
+  if (pendingWidth_) {
+    if (frameGeometry().width() != pendingWidth_) return;  // an older size still on its way
+    pendingWidth_ = 0;
+    settleTimer_->stop();
+  }
+  Form_Resize();
+}
+
+void MainForm::settleResize() {
+  if (!pendingWidth_) return;
+  if (frameGeometry().width() != pendingWidth_) {
+    refusedWidth_ = pendingWidth_;
+    grantedWidth_ = frameGeometry().width();
+  }
+  pendingWidth_ = 0;
+  Form_Resize();
+}
+
+void MainForm::Form_Resize() {
+  if (!InLayout) SetColumns(0);
+}
+
+void MainForm::Tx_KeyDown(int key, Qt::KeyboardModifiers) {
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F16) SetColumns(layout::ColumnsForFunctionKey(key - Qt::Key_F1 + 1));
+}
+
+void MainForm::mnRXX_Click(int index) { SetColumns(index); }
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Tx) {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      Tx_KeyDown(key->key(), key->modifiers());
+      return false;  // the box still receives the key
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+      // The text box claims Ctrl+C, Ctrl+A and the like for itself; the menu
+      // commands on those keys must win. Filtering the override (without
+      // accepting it) lets the shortcut reach the menu action.
+      auto* key = static_cast<QKeyEvent*>(event);
+      const QKeySequence pressed(key->keyCombination());
+      for (QAction* action : {mnFO, mnFA, mnFS, mnFC}) {
+        if (action->isEnabled() && action->shortcut() == pressed) return true;
+      }
+    }
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    for (int i = 0; i < 3; ++i) {
+      if (watched == Panels[i]) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && Panels[i]->rect().contains(mouse->position().toPoint()))
+          Stb_PanelClick(i + 1);
+        return false;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// Options and simple commands.
+
+void MainForm::mnRM_Click() {
+  const bool on = !mnRM->isChecked();
+  mnRM->setChecked(on);
+  Watch = on;
+}
+
+void MainForm::mnRC_Click() {
+  const bool on = !mnRC->isChecked();
+  mnRC->setChecked(on);
+  AddBreak = on;
+  Panels[2]->setEnabled(on);
+}
+
+void MainForm::mnRD_Click() {
+  const bool on = !mnRD->isChecked();
+  mnRD->setChecked(on);
+  Fold = on;
+}
+
+void MainForm::mnRS_Click() {
+  const bool on = !mnRS->isChecked();
+  mnRS->setChecked(on);
+  Stb->setVisible(on);
+  ShowStatus = on;
+}
+
+void MainForm::Stb_PanelClick(int panel) {
+  if (panel == 3 && Panels[2]->isEnabled()) mnRC_Click();
+}
+
+void MainForm::mnFC_Click() { replaceText(QString()); }
+
+void MainForm::mnFX_Click() {
+  SendLine();
+  // No further ticks or handlers; the toolkit's normal shutdown still hands
+  // the clipboard to a clipboard manager, so what was just sent survives.
+  Timer->stop();
+  hide();
+  QCoreApplication::exit(0);
+}
+
+void MainForm::replaceText(const QString& text) {
+  // One step in the box's undo history, unlike setPlainText, so a whole-text
+  // change is never final.
+  QTextCursor cursor(Tx->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+}

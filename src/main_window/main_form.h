@@ -1,0 +1,139 @@
+#pragma once
+// The program's one main window. It owns every control and all state; the
+// handlers of each subsystem are its member functions, defined in the
+// subsystem's own folder:
+//   main_window/   start-up, column layout, options, clear and exit
+//   line_transfer/ SendLine and the 100 ms tick (send_line.cpp)
+//   text_files/    open, add and save (text_files.cpp)
+//   version_box/   the version command (ver_box.cpp)
+// Platform facilities come in through `Platform`, so tests can drive the
+// window with fakes.
+
+#include "platform/platform.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+class QAction;
+class StatusPanel;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+
+class MainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainForm(Platform& platform, QWidget* parent = nullptr);
+  ~MainForm() override;
+
+  // State. The handlers read and write these directly.
+  bool WasActive = false;   // active at the previous tick
+  bool InLayout = false;    // SetColumns is running: its own resizes are ignored
+  bool Watch = false;       // collect clipboard texts while inactive
+  bool AddBreak = false;    // end the sent line with CR LF
+  bool Fold = false;        // fold the sent line at Columns
+  bool ShowStatus = false;  // status bar shown
+  qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
+  QString LastText;         // last text put on or taken from the clipboard
+
+  // Controls.
+  QPlainTextEdit* Tx = nullptr;
+  QStatusBar* Stb = nullptr;
+  std::array<StatusPanel*, 3> Panels{};  // status-bar panels 1..3
+  QTimer* Timer = nullptr;
+  QMenu* mnF = nullptr;
+  QAction* mnFO = nullptr;
+  QAction* mnFA = nullptr;
+  QAction* mnFS = nullptr;
+  QAction* mnFC = nullptr;
+  QAction* mnS1 = nullptr;
+  QAction* mnFX = nullptr;
+  QMenu* mnR = nullptr;
+  QAction* mnRM = nullptr;
+  QAction* mnRC = nullptr;
+  QAction* mnRD = nullptr;
+  QAction* mnRS = nullptr;
+  QMenu* mnRX = nullptr;
+  std::map<int, QAction*> mnRXX;  // width items, by the width they stand for
+  QMenu* mnH = nullptr;
+  QAction* mnHV = nullptr;
+
+  // Start-up and layout (main_window/).
+  void Form_Load();
+  void Form_Resize();
+  void SetColumns(int n);  // 0: as many columns as the current width holds
+  void Tx_KeyDown(int key, Qt::KeyboardModifiers shift);
+  void mnRXX_Click(int index);
+
+  // Options and simple commands (main_window/).
+  void mnRM_Click();
+  void mnRC_Click();
+  void mnRD_Click();
+  void mnRS_Click();
+  void Stb_PanelClick(int panel);
+  void mnFC_Click();
+  void mnFX_Click();
+
+  // Clipboard exchange (line_transfer/).
+  void SendLine();
+  void Timer_Timer();
+
+  // Text files (text_files/).
+  QString ReadTextFile();
+  void mnFO_Click();
+  void mnFA_Click();
+  void mnFS_Click();
+
+  // Version box (version_box/).
+  void mnHV_Click();
+
+  // Twips per device-independent pixel on the primary screen.
+  double TwipsPerPixel() const { return tpp_; }
+  // Outer (frame) size in twips.
+  double OuterWidthTwips() const;
+  double OuterHeightTwips() const;
+  // Outer width in pixels whose request is still on its way through the
+  // window system; 0 when none.
+  int PendingWidth() const { return pendingWidth_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createMenus();
+  void createTextBox();
+  void createStatusBar();
+  void createTimer();
+  QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
+  void setOuterSize(int widthPx, int heightPx);
+  void layOutTextBox();
+  void settleResize();
+  void replaceText(const QString& text);
+  void appendCollected(const QString& clip);
+
+  Platform& platform_;
+  double tpp_ = 15.0;
+
+  // Resizes the window system has not confirmed yet; see resizeEvent.
+  int pendingWidth_ = 0;
+  QTimer* settleTimer_ = nullptr;
+  // A width the window system refused, and what it granted instead.
+  int refusedWidth_ = 0;
+  int grantedWidth_ = 0;
+
+  // What the last tick computed, so an unchanged line is not refolded.
+  struct SendCache {
+    std::uint64_t edits = ~std::uint64_t{0};
+    int position = -1, anchor = -1, columns = -1;
+    bool fold = false, addBreak = false;
+    QString out;
+  } sendCache_;
+  std::uint64_t edits_ = 0;  // bumps on every change to the document
+};

@@ -1,0 +1,25 @@
+#pragma once
+// One panel of the status bar: a sunken frame showing its text on one line.
+// text() returns exactly what was set, line breaks included; only the
+// display folds them, so the bar keeps its height.
+
+#include <QFrame>
+#include <QString>
+
+class StatusPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit StatusPanel(const QString& text, QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  void setText(const QString& text);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QString shown_;
+};

@@ -1,0 +1,91 @@
+#include "platform/qt_platform.h"
+
+#include "platform/x11_clipboard_probe.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+const QString kCaption = QStringLiteral("Taltrove");
+}
+
+QtDialog::QtDialog() = default;
+QtDialog::~QtDialog() = default;
+
+QFileDialog& QtDialog::Prepare(QWidget* parent) {
+  if (!dialog_) {
+    // Qt's own dialog: the same keyboard and the same confirmations on every desktop.
+    dialog_ = std::make_unique<QFileDialog>(parent);
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+  }
+  dialog_->setParent(parent, dialog_->windowFlags());
+  dialog_->setOption(QFileDialog::ReadOnly, false);
+  return *dialog_;
+}
+
+bool QtDialog::ShowOpen(QWidget* parent) {
+  QFileDialog& d = Prepare(parent);
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode((Flags & FileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+  FileName = d.selectedFiles().constFirst();
+  return true;
+}
+
+bool QtDialog::ShowSave(QWidget* parent) {
+  QFileDialog& d = Prepare(parent);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  d.setOption(QFileDialog::DontConfirmOverwrite, !(Flags & OverwritePrompt));
+  for (;;) {
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    const QString name = d.selectedFiles().constFirst();
+    if ((Flags & CreatePrompt) && !QFileInfo::exists(name)) {
+      const auto answer = QMessageBox::question(
+          &d, d.windowTitle(),
+          QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QFileInfo(name).fileName()));
+      if (answer != QMessageBox::Yes) continue;  // back to the dialog, as the user expects
+    }
+    FileName = name;
+    return true;
+  }
+}
+
+QtPlatform::QtPlatform() {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) probe_ = X11ClipboardProbe::Connect();
+}
+
+QtPlatform::~QtPlatform() = default;
+
+std::optional<QString> QtPlatform::ReadClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (probe_ && !clipboard->ownsClipboard() && !probe_->OwnerAnswers()) return std::nullopt;
+  return clipboard->text(QClipboard::Clipboard);
+}
+
+bool QtPlatform::WriteClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text, QClipboard::Clipboard);
+  // Where the platform can tell, a write that did not make us the owner failed.
+  return !probe_ || clipboard->ownsClipboard();
+}
+
+bool QtPlatform::IsActiveWindow(const QWidget* window) { return QApplication::activeWindow() == window; }
+
+ScreenInfo QtPlatform::PrimaryScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return {screen->geometry().size(), screen->logicalDotsPerInch()};
+}
+
+void QtPlatform::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::warning(parent, kCaption, text);
+}
+
+bool QtPlatform::Confirm(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, kCaption, text) == QMessageBox::Yes;
+}

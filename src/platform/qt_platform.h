@@ -1,0 +1,39 @@
+#pragma once
+// The desktop as Qt gives it: the system clipboard, the active window, the
+// primary screen, Qt's file dialog and message boxes.
+
+#include "platform/platform.h"
+
+#include <memory>
+
+class QFileDialog;
+class X11ClipboardProbe;
+
+class QtDialog : public Dialog {
+ public:
+  QtDialog();
+  ~QtDialog() override;
+  bool ShowOpen(QWidget* parent) override;
+  bool ShowSave(QWidget* parent) override;
+
+ private:
+  QFileDialog& Prepare(QWidget* parent);
+  std::unique_ptr<QFileDialog> dialog_;  // one object for every use, as it remembers the folder
+};
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform();
+  ~QtPlatform() override;
+  std::optional<QString> ReadClipboard() override;
+  bool WriteClipboard(const QString& text) override;
+  bool IsActiveWindow(const QWidget* window) override;
+  ScreenInfo PrimaryScreen() override;
+  Dialog& FileDialog() override { return dialog_; }
+  void ShowError(QWidget* parent, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& text) override;
+
+ private:
+  std::unique_ptr<X11ClipboardProbe> probe_;
+  QtDialog dialog_;
+};

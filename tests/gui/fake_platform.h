@@ -1,0 +1,66 @@
+#pragma once
+// A scripted desktop for driving MainForm without a window system.
+
+#include "platform/platform.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class FakeDialog : public Dialog {
+ public:
+  // Each show pops the next answer: a file name, or an empty string for Cancel.
+  QStringList answers;
+  std::function<void()> whileOpen;  // runs as if during the modal dialog
+  QList<unsigned> flagsSeen;
+
+  bool ShowOpen(QWidget*) override { return Show(); }
+  bool ShowSave(QWidget*) override { return Show(); }
+
+ private:
+  bool Show() {
+    flagsSeen.append(Flags);
+    if (whileOpen) whileOpen();
+    if (answers.isEmpty()) return false;
+    const QString answer = answers.takeFirst();
+    if (answer.isEmpty()) return false;
+    FileName = answer;
+    return true;
+  }
+};
+
+class FakePlatform : public Platform {
+ public:
+  QString clipboard;
+  bool clipboardReadable = true;
+  bool refuseWrites = false;
+  int reads = 0;
+  QStringList writes;
+  bool active = true;
+  ScreenInfo screen{QSize(1280, 1024), 96.0};
+  FakeDialog dialog;
+  QStringList errors;
+  QStringList questions;
+  bool confirmAnswer = true;
+
+  std::optional<QString> ReadClipboard() override {
+    ++reads;
+    if (!clipboardReadable) return std::nullopt;
+    return clipboard;
+  }
+  bool WriteClipboard(const QString& text) override {
+    if (refuseWrites) return false;
+    writes.append(text);
+    clipboard = text;
+    return true;
+  }
+  bool IsActiveWindow(const QWidget*) override { return active; }
+  ScreenInfo PrimaryScreen() override { return screen; }
+  Dialog& FileDialog() override { return dialog; }
+  void ShowError(QWidget*, const QString& text) override { errors.append(text); }
+  bool Confirm(QWidget*, const QString& text) override {
+    questions.append(text);
+    return confirmAnswer;
+  }
+};
