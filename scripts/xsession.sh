@@ -1,21 +1,17 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X server (Xvfb) with the openbox window
 # manager, then stops both. Usage: xsession.sh COMMAND [ARGS...]
-# The display number, screen size and dpi can be set with TALTROVE_XVFB_*.
+# The screen size and dpi can be set with TALTROVE_XVFB_SCREEN and _DPI.
 set -euo pipefail
 
 screen=${TALTROVE_XVFB_SCREEN:-1920x1080x24}
 dpi=${TALTROVE_XVFB_DPI:-96}
-display_number=${TALTROVE_XVFB_DISPLAY:-}
-if [ -z "$display_number" ]; then
-  for n in $(seq 90 140); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display_number=$n; break; }
-  done
-fi
-
 runtime=$(mktemp -d)
-Xvfb ":$display_number" -screen 0 "$screen" -dpi "$dpi" -noreset -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself (-displayfd), so parallel sessions never share one.
+exec 3>"$runtime/display"
+Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$dpi" -noreset -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
+exec 3>&-
 cleanup() {
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
@@ -24,9 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export DISPLAY=":$display_number"
+for _ in $(seq 200); do [ -s "$runtime/display" ] && break; sleep 0.05; done
+[ -s "$runtime/display" ] || { echo "Xvfb did not start" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$runtime/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+
+# Keyboards with F13-F16 send them; the default evdev map gives those keys to launchers.
+xmodmap -e "keycode 191 = F13" -e "keycode 192 = F14" -e "keycode 193 = F15" -e "keycode 194 = F16"
 
 export XDG_RUNTIME_DIR="$runtime"
 openbox --sm-disable >"$runtime/openbox.log" 2>&1 &

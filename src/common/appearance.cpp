@@ -1,6 +1,11 @@
 #include "common/appearance.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QStyleFactory>
+#include <QTranslator>
 
 namespace common {
 
@@ -25,6 +30,17 @@ QIcon ProgramIcon() {
   for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/taltrove-%1.png").arg(size), QSize(size, size));
   icon.addFile(QStringLiteral(":/taltrove.svg"));
   return icon;
+}
+
+void SetUpApplication() {
+  // The column arithmetic is checked against Fusion's frame and scroll-bar metrics.
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setWindowIcon(ProgramIcon());
+  // Qt's own texts (file dialog, message boxes, the text box's menu) in Japanese.
+  static QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslator);
 }
 
 }  // namespace common

@@ -17,4 +17,7 @@ QFont TitleFont();
 // 16, 32, 48 and 256 pixels drawn, the scalable drawing where SVG is supported.
 QIcon ProgramIcon();
 
+// Style, icon and Japanese texts for Qt's own dialogs, as the program sets them up.
+void SetUpApplication();
+
 }  // namespace common

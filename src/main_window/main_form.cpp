@@ -61,6 +61,8 @@ void MainForm::createTextBox() {
   Tx->setWordWrapMode(QTextOption::WrapAnywhere);
   Tx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Tx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The window's own minimum height rules; the box may get as low as it leaves.
+  Tx->setMinimumSize(1, 1);
   Tx->setPlainText(QStringLiteral("Tx"));  // the designer's placeholder; Form_Load empties it
   Tx->installEventFilter(this);
   Tx->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -139,7 +141,10 @@ void MainForm::createStatusBar() {
   for (int i = 0; i < 3; ++i) {
     auto* panel = new StatusPanel(texts[i], Stb);
     panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-    panel->setFixedWidth(common::TwipsToPixels(widths[i], tpp_));
+    if (i == 0)
+      panel->setPanelWidth(common::TwipsToPixels(widths[i], tpp_));
+    else
+      panel->setFixedWidth(common::TwipsToPixels(widths[i], tpp_));
     panel->installEventFilter(this);
     Panels[i] = panel;
     Stb->addWidget(panel, 0);
@@ -173,6 +178,7 @@ double MainForm::OuterHeightTwips() const { return common::PixelsToTwips(frameGe
 
 void MainForm::setOuterSize(int widthPx, int heightPx) {
   const QSize frame = frameGeometry().size() - size();
+  frameExtra_ = frame;
   const QSize client(std::max(1, widthPx - frame.width()), std::max(1, heightPx - frame.height()));
   if (client == size()) return;
   resize(client);
@@ -213,7 +219,7 @@ void MainForm::layOutTextBox() {
   // toolkit's own equivalent of the fixed margins; the window's outer width
   // carries the column arithmetic.
   const double outer = pendingWidth_ ? common::PixelsToTwips(pendingWidth_, tpp_) : OuterWidthTwips();
-  Panels[0]->setFixedWidth(common::TwipsToPixels(layout::Panel1Width(outer), tpp_));
+  Panels[0]->setPanelWidth(common::TwipsToPixels(layout::Panel1Width(outer), tpp_));
 }
 
 void MainForm::resizeEvent(QResizeEvent* event) {
@@ -225,6 +231,13 @@ void MainForm::resizeEvent(QResizeEvent* event) {
     settleTimer_->stop();
   }
   Form_Resize();
+}
+
+void MainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager frames the window after it is first shown; the outer
+  // width then includes the frame and must be laid out again.
+  if (!InLayout && !isMinimized() && frameGeometry().size() - size() != frameExtra_) Form_Resize();
 }
 
 void MainForm::settleResize() {

@@ -104,6 +104,7 @@ class MainForm : public QMainWindow {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -127,6 +128,8 @@ class MainForm : public QMainWindow {
   // A width the window system refused, and what it granted instead.
   int refusedWidth_ = 0;
   int grantedWidth_ = 0;
+  // Frame size (outer minus client) the last layout was made for.
+  QSize frameExtra_;
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {

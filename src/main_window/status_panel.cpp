@@ -28,9 +28,16 @@ void StatusPanel::setText(const QString& text) {
   update();
 }
 
+void StatusPanel::setPanelWidth(int width) {
+  width_ = width;
+  setMaximumWidth(width);
+  updateGeometry();
+}
+
 QSize StatusPanel::sizeHint() const {
   const int margin = 2 * frameWidth() + 4;
-  return {fontMetrics().horizontalAdvance(shown_) + margin, fontMetrics().height() + margin};
+  const int natural = fontMetrics().horizontalAdvance(shown_) + margin;
+  return {width_ >= 0 ? width_ : natural, fontMetrics().height() + margin};
 }
 
 QSize StatusPanel::minimumSizeHint() const { return {0, sizeHint().height()}; }

@@ -13,6 +13,8 @@ class StatusPanel : public QFrame {
   explicit StatusPanel(const QString& text, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
   void setText(const QString& text);
+  // The width the panel asks for; it may be squeezed below it, never grows past it.
+  void setPanelWidth(int width);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -22,4 +24,5 @@ class StatusPanel : public QFrame {
  private:
   QString text_;
   QString shown_;
+  int width_ = -1;
 };

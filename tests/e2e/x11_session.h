@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for tests that run inside scripts/xsession.sh: the real X server,
+// the real window manager, and other programs (xdotool, xclip) on the other
+// side of the clipboard and the keyboard.
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+
+namespace e2e {
+
+// Runs a program to completion and returns its standard output.
+inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {},
+                      int timeoutMs = 10000) {
+  QProcess p;
+  p.start(program, args);
+  if (!input.isNull()) {
+    p.write(input);
+    p.closeWriteChannel();
+  }
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    qWarning("%s timed out", qPrintable(program));
+  }
+  return p.readAllStandardOutput();
+}
+
+// Types with the real keyboard (XTest) into whatever window has the focus.
+inline void Key(const QString& keys) { Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}); }
+inline void Type(const QString& text) { Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
+
+// The CLIPBOARD selection as another program sees it.
+inline QByteArray ClipboardOut() {
+  return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+}
+
+// Another program takes the clipboard with `text` (xclip stays as its owner in the background).
+inline void ClipboardIn(const QByteArray& text) {
+  Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
+}
+
+// Gives the keyboard focus to `w` through the window manager, as a click on it would.
+inline bool Activate(QWidget& w) {
+  Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w.winId())});
+  return QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 5000);
+}
+
+}  // namespace e2e
