@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Prints the program's start-up time and memory beside a minimal Qt window.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALTROVE_BENCHMARKS=ON >/dev/null
+cmake --build "$root/build-release" --target taltrove minimal_window >/dev/null
+exec "$root/scripts/xsession.sh" /usr/bin/python3 "$root/bench/startup.py" \
+  "$root/build-release/src/taltrove" "$root/build-release/bench/minimal_window" "${1:-10}"
