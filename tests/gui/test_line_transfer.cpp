@@ -1,0 +1,271 @@
+// The 100 ms exchange, driven tick by tick through a scripted clipboard and
+// active-window state.
+
+#include "common/appearance.h"
+#include "fake_platform.h"
+#include "line_transfer/fold_caret_line.h"
+#include "main_window/main_form.h"
+#include "main_window/status_panel.h"
+#include "platform/qt_platform.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A form whose timer is stopped, so each test decides when a tick happens.
+struct Rig {
+  FakePlatform platform;
+  MainForm form{platform};
+  Rig() { form.Timer->stop(); }
+  void type(const QString& text) { form.Tx->insertPlainText(text); }
+  void caretTo(int position, int anchor = -1) {
+    QTextCursor c = form.Tx->textCursor();
+    if (anchor >= 0) c.setPosition(anchor);
+    c.setPosition(position, anchor >= 0 ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    form.Tx->setTextCursor(c);
+  }
+  // The text as the program's users know it: lines joined by CR LF.
+  QString text() const { return form.Tx->toPlainText().replace(u'\n', kCrLf); }
+};
+
+}  // namespace
+
+class TestLineTransfer : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { common::SetUpApplication(); }
+  void firstTickSendsTheEmptyLine();
+  void sendsWhatTheCaretLineFoldsTo_data();
+  void sendsWhatTheCaretLineFoldsTo();
+  void sendsTheSelectionUnchanged_data();
+  void sendsTheSelectionUnchanged();
+  void writesOnlyWhenTheTextChanges();
+  void optionsAndWidthChangeWhatIsSent();
+  void aRefusedWriteIsTriedAgain();
+  void sendsOnceMoreAfterDeactivation();
+  void watchCollectsNewClipboardTexts();
+  void watchOffNeverReadsTheClipboard();
+  void watchSkipsAClipboardThatCannotBeRead();
+  void collectedTextIsAnAppendAndOneUndoStep();
+  void activeMeansTheMainWindowIsTheActiveWindow();
+};
+
+void TestLineTransfer::firstTickSendsTheEmptyLine() {
+  Rig rig;
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, QStringList{kCrLf});
+  QCOMPARE(rig.form.Panels[0]->text(), kCrLf);
+  QCOMPARE(rig.form.LastText, kCrLf);
+  QVERIFY(rig.form.WasActive);
+}
+
+void TestLineTransfer::sendsWhatTheCaretLineFoldsTo_data() {
+  QTest::addColumn<QString>("text");  // lines joined by CR LF, as the user's text
+  QTest::addColumn<int>("caret");     // code units before the caret in that text
+  QTest::addColumn<QString>("sent");
+  QTest::newRow("one line") << "abc" << 3 << "abc\r\n";
+  QTest::newRow("second line") << "abc\r\ndefg" << 6 << "defg\r\n";
+  QTest::newRow("caret at a line's start") << "abc\r\ndefg" << 5 << "defg\r\n";
+  QTest::newRow("caret at a line's end") << "abc\r\ndefg" << 3 << "abc\r\n";
+  QTest::newRow("empty first line") << "\r\nabc" << 0 << "\r\n";
+  QTest::newRow("wide characters") << "x\r\nあいう" << 4 << "あいう\r\n";
+  QTest::newRow("folded at 60 columns") << QString(61, u'x') << 0 << QString(60, u'x') + "\r\nx\r\n";
+}
+
+void TestLineTransfer::sendsWhatTheCaretLineFoldsTo() {
+  QFETCH(QString, text);
+  QFETCH(int, caret);
+  QFETCH(QString, sent);
+  Rig rig;
+  rig.form.Tx->setPlainText(text);
+  // Positions in the box count a line break once; in the user's text CR LF counts twice.
+  const int boxPosition = caret - static_cast<int>(text.left(caret).count(kCrLf));
+  rig.caretTo(boxPosition);
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes.value(0), sent);
+  // The box's caret line and offset give what folding the whole text gives.
+  QCOMPARE(sent, line_transfer::FoldCaretLine(rig.text(), caret, 60, true, true));
+}
+
+void TestLineTransfer::sendsTheSelectionUnchanged_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("anchor");
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QString>("sent");
+  QTest::newRow("middle of a word") << "abc" << 1 << 2 << "b";
+  QTest::newRow("selected backwards") << "abc" << 2 << 1 << "b";
+  QTest::newRow("over a line break: CR LF, no folding, no break added")
+      << QString("ab\n") + QString(70, u'y') << 1 << 73 << QString("b\r\n") + QString(70, u'y');
+  QTest::newRow("an empty line inside") << "a\n\nb" << 0 << 4 << "a\r\n\r\nb";
+}
+
+void TestLineTransfer::sendsTheSelectionUnchanged() {
+  QFETCH(QString, text);
+  QFETCH(int, anchor);
+  QFETCH(int, position);
+  QFETCH(QString, sent);
+  Rig rig;
+  rig.form.Tx->setPlainText(text);
+  rig.caretTo(position, anchor);
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, QStringList{sent});
+}
+
+void TestLineTransfer::writesOnlyWhenTheTextChanges() {
+  Rig rig;
+  rig.form.Tx->setPlainText(QStringLiteral("same\nsame\nother"));
+  rig.caretTo(0);
+  rig.form.Timer_Timer();
+  rig.caretTo(7);  // the identical second line
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("same\r\n")});
+  rig.caretTo(12);
+  rig.form.Timer_Timer();
+  rig.type(QStringLiteral("!"));
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes,
+           (QStringList{QStringLiteral("same\r\n"), QStringLiteral("other\r\n"), QStringLiteral("ot!her\r\n")}));
+}
+
+void TestLineTransfer::optionsAndWidthChangeWhatIsSent() {
+  Rig rig;
+  rig.form.Tx->setPlainText(QString(12, u'x'));
+  rig.form.SetColumns(10);
+  rig.form.Timer_Timer();
+  rig.form.mnRC_Click();  // no line break
+  rig.form.Timer_Timer();
+  rig.form.mnRD_Click();  // no folding
+  rig.form.Timer_Timer();
+  rig.form.SetColumns(11);  // folding is off: the same text, no write
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, (QStringList{QString(10, u'x') + "\r\nxx\r\n", QString(10, u'x') + "\r\nxx",
+                                             QString(12, u'x')}));
+}
+
+void TestLineTransfer::aRefusedWriteIsTriedAgain() {
+  Rig rig;
+  rig.platform.refuseWrites = true;
+  rig.type(QStringLiteral("abc"));
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.form.Panels[0]->text(), QStringLiteral("abc\r\n"));  // the panel went first
+  QVERIFY(rig.form.LastText.isEmpty());
+  rig.platform.refuseWrites = false;
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("abc\r\n")});
+  QCOMPARE(rig.form.LastText, QStringLiteral("abc\r\n"));
+}
+
+void TestLineTransfer::sendsOnceMoreAfterDeactivation() {
+  Rig rig;
+  rig.type(QStringLiteral("a"));
+  rig.form.Timer_Timer();
+  rig.type(QStringLiteral("b"));  // the last edit before switching away
+  rig.platform.active = false;
+  rig.form.Timer_Timer();
+  QVERIFY(!rig.form.WasActive);
+  rig.type(QStringLiteral("c"));
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, (QStringList{QStringLiteral("a\r\n"), QStringLiteral("ab\r\n")}));
+  rig.platform.active = true;
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes.last(), QStringLiteral("abc\r\n"));
+}
+
+void TestLineTransfer::watchCollectsNewClipboardTexts() {
+  Rig rig;
+  rig.type(QStringLiteral("abc"));
+  rig.form.Timer_Timer();  // sends abc CR LF
+  rig.form.mnRM_Click();
+  rig.platform.active = false;
+  rig.form.Timer_Timer();  // the send after deactivation
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), QStringLiteral("abc"));  // its own text is not collected back
+  rig.platform.clipboard = QStringLiteral("x");
+  rig.form.Timer_Timer();
+  rig.platform.clipboard = QStringLiteral("y");
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();  // y again adds nothing
+  QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny"));
+  QCOMPARE(rig.form.LastText, QStringLiteral("y"));
+  rig.platform.clipboard = QString();  // no text on the clipboard any more
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\n"));
+  QVERIFY(rig.form.LastText.isEmpty());
+  rig.platform.clipboard = QStringLiteral("p\r\nq");
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\n\r\np\r\nq"));
+  QCOMPARE(rig.platform.writes.size(), 1);  // collecting never writes
+}
+
+void TestLineTransfer::watchOffNeverReadsTheClipboard() {
+  Rig rig;
+  rig.platform.active = false;
+  rig.platform.clipboard = QStringLiteral("x");
+  for (int i = 0; i < 5; ++i) rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.reads, 0);
+  QVERIFY(rig.text().isEmpty());
+}
+
+void TestLineTransfer::watchSkipsAClipboardThatCannotBeRead() {
+  Rig rig;
+  rig.form.mnRM_Click();
+  rig.platform.active = false;
+  rig.platform.clipboardReadable = false;  // its owner does not answer
+  rig.platform.clipboard = QStringLiteral("x");
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();
+  QVERIFY(rig.text().isEmpty());
+  QVERIFY(rig.form.LastText.isEmpty());
+  rig.platform.clipboardReadable = true;
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), QStringLiteral("\r\nx"));
+}
+
+void TestLineTransfer::collectedTextIsAnAppendAndOneUndoStep() {
+  Rig rig;
+  rig.form.Tx->setPlainText(QStringLiteral("one\ntwo"));
+  rig.caretTo(1);
+  rig.form.mnRM_Click();
+  rig.platform.active = false;
+  QTextBlock firstBlock = rig.form.Tx->document()->firstBlock();
+  rig.platform.clipboard = QStringLiteral("three\r\nfour");
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), QStringLiteral("one\r\ntwo\r\nthree\r\nfour"));
+  // The old lines were not rebuilt: the same first block, and the caret where it was.
+  QVERIFY(rig.form.Tx->document()->firstBlock() == firstBlock);
+  QCOMPARE(rig.form.Tx->textCursor().position(), 1);
+  rig.form.Tx->undo();
+  QCOMPARE(rig.text(), QStringLiteral("one\r\ntwo"));
+  QVERIFY(!rig.form.Tx->document()->isUndoAvailable());  // it was one step
+}
+
+void TestLineTransfer::activeMeansTheMainWindowIsTheActiveWindow() {
+  QtPlatform platform;
+  MainForm form(platform);
+  form.show();
+  form.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&form));
+  QVERIFY(platform.IsActiveWindow(&form));
+  // A modal box of the program's own (the version box, a file dialog) makes it inactive.
+  QDialog box(&form);
+  bool activeWhileOpen = true;
+  QTimer::singleShot(0, &box, [&] {
+    box.activateWindow();
+    activeWhileOpen = !QTest::qWaitFor([&] { return !platform.IsActiveWindow(&form); }, 2000);
+    box.accept();
+  });
+  box.exec();
+  QVERIFY(!activeWhileOpen);
+}
+
+QTEST_MAIN(TestLineTransfer)
+#include "test_line_transfer.moc"
