@@ -32,7 +32,7 @@ xmodmap -e "keycode 191 = F13" -e "keycode 192 = F14" -e "keycode 193 = F15" -e 
 export XDG_RUNTIME_DIR="$runtime"
 openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

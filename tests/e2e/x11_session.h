@@ -12,7 +12,9 @@
 
 namespace e2e {
 
-// Runs a program to completion and returns its standard output.
+// Runs a program to completion and returns its standard output. The event
+// loop keeps running meanwhile: the program may be asking this process for
+// the clipboard.
 inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {},
                       int timeoutMs = 10000) {
   QProcess p;
@@ -21,7 +23,7 @@ inline QByteArray Run(const QString& program, const QStringList& args, const QBy
     p.write(input);
     p.closeWriteChannel();
   }
-  if (!p.waitForFinished(timeoutMs)) {
+  if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
     p.kill();
     p.waitForFinished();
     qWarning("%s timed out", qPrintable(program));

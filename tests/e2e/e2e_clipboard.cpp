@@ -1,0 +1,197 @@
+// The clipboard exchange with real programs on the other side: xclip reads
+// and writes the CLIPBOARD selection, xdotool types and switches windows,
+// xlogo is the other program that takes the focus.
+
+#include "common/appearance.h"
+#include "main_window/main_form.h"
+#include "platform/qt_platform.h"
+#include "x11_session.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+class CountingPlatform : public QtPlatform {
+ public:
+  int reads = 0;
+  std::optional<QString> ReadClipboard() override {
+    ++reads;
+    return QtPlatform::ReadClipboard();
+  }
+};
+
+QString Text(const MainForm& form) { return form.Tx->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
+
+}  // namespace
+
+class E2eClipboard : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void typedTextReachesTheClipboard();
+  void selectionIsSentAsItIs();
+  void foldsAtTenColumns();
+  void identicalLineWritesNothing();
+  void watchCollectsWhatOthersCopy();
+  void watchOffReadsNothing();
+  void hungOwnerDoesNotFreezeTheWindow();
+
+ private:
+  void activateOther();
+  void waitForClipboard(const QByteArray& expected);
+
+  std::unique_ptr<CountingPlatform> platform_;
+  std::unique_ptr<MainForm> form_;
+  QProcess other_;
+};
+
+void E2eClipboard::initTestCase() {
+  common::SetUpApplication();
+  platform_ = std::make_unique<CountingPlatform>();
+  form_ = std::make_unique<MainForm>(*platform_);
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY(e2e::Activate(*form_));
+  form_->Tx->setFocus();
+  other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
+  QVERIFY(other_.waitForStarted());
+  QTest::qWait(500);
+  QVERIFY(e2e::Activate(*form_));
+  // Right after start-up the empty line goes out: CR LF.
+  waitForClipboard("\r\n");
+}
+
+void E2eClipboard::cleanupTestCase() {
+  other_.kill();
+  other_.waitForFinished();
+  form_.reset();
+}
+
+void E2eClipboard::activateOther() {
+  const QByteArray id = e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
+                            .split('\n')
+                            .constFirst();
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
+  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+}
+
+void E2eClipboard::waitForClipboard(const QByteArray& expected) {
+  QByteArray seen;
+  const bool arrived = QTest::qWaitFor([&] { return (seen = e2e::ClipboardOut()) == expected; }, 2000);
+  QVERIFY2(arrived, seen.constData());
+}
+
+void E2eClipboard::typedTextReachesTheClipboard() {
+  e2e::Type(QStringLiteral("abc"));
+  waitForClipboard("abc\r\n");
+  e2e::Type(QStringLiteral("d"));
+  waitForClipboard("abcd\r\n");
+}
+
+void E2eClipboard::selectionIsSentAsItIs() {
+  e2e::Key(QStringLiteral("Return"));
+  e2e::Type(QStringLiteral("efg"));
+  e2e::Key(QStringLiteral("shift+Up"));  // from the middle of line 1 to the end of line 2
+  waitForClipboard("d\r\nefg");
+  e2e::Key(QStringLiteral("End"));
+}
+
+void E2eClipboard::foldsAtTenColumns() {
+  e2e::Key(QStringLiteral("F1"));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 10; }));
+  e2e::Key(QStringLiteral("Return"));
+  e2e::Type(QStringLiteral("0123456789AB"));
+  waitForClipboard("0123456789\r\nAB\r\n");
+  e2e::Key(QStringLiteral("F6"));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 60; }));
+}
+
+void E2eClipboard::identicalLineWritesNothing() {
+  e2e::Key(QStringLiteral("Return"));
+  e2e::Type(QStringLiteral("same"));
+  e2e::Key(QStringLiteral("Return"));
+  e2e::Type(QStringLiteral("same"));
+  waitForClipboard("same\r\n");
+  // Another program takes the clipboard; moving to the identical line must not take it back.
+  e2e::ClipboardIn("sentinel");
+  waitForClipboard("sentinel");
+  e2e::Key(QStringLiteral("Up"));
+  QTest::qWait(500);
+  QCOMPARE(e2e::ClipboardOut(), QByteArray("sentinel"));
+  e2e::Key(QStringLiteral("Down End"));
+}
+
+void E2eClipboard::watchCollectsWhatOthersCopy() {
+  form_->mnRM_Click();
+  QVERIFY(form_->Watch);
+  e2e::Type(QStringLiteral("!"));
+  waitForClipboard("same!\r\n");
+  const QString before = Text(*form_);
+  activateOther();
+  QTest::qWait(300);
+  QCOMPARE(Text(*form_), before);  // what the program sent is not collected back
+  e2e::ClipboardIn("x");
+  QVERIFY(QTest::qWaitFor([&] { return Text(*form_) == before + QStringLiteral("\r\nx"); }, 2000));
+  e2e::ClipboardIn("y\nz");
+  QVERIFY(QTest::qWaitFor([&] { return Text(*form_) == before + QStringLiteral("\r\nx\r\ny\r\nz"); }, 2000));
+  e2e::ClipboardIn("y\nz");
+  QTest::qWait(300);
+  QCOMPARE(Text(*form_), before + QStringLiteral("\r\nx\r\ny\r\nz"));
+}
+
+void E2eClipboard::watchOffReadsNothing() {
+  form_->mnRM_Click();
+  QVERIFY(!form_->Watch);
+  const QString before = Text(*form_);
+  platform_->reads = 0;
+  e2e::ClipboardIn("w");
+  QTest::qWait(500);
+  QCOMPARE(platform_->reads, 0);
+  QCOMPARE(Text(*form_), before);
+}
+
+void E2eClipboard::hungOwnerDoesNotFreezeTheWindow() {
+  if (!form_->Watch) form_->mnRM_Click();
+  if (QApplication::activeWindow()) activateOther();
+  QProcess hung;
+  hung.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/hung_owner.py")});
+  QVERIFY(hung.waitForReadyRead(5000));
+  QCOMPARE(hung.readAll().trimmed(), QByteArray("owner"));
+  const QString before = Text(*form_);
+  platform_->reads = 0;
+  QElapsedTimer clock;
+  clock.start();
+  QTest::qWait(1000);
+  // The ticks kept coming (a blocking read would have stalled them for 15 s)
+  // and nothing was collected from the owner that does not answer.
+  QVERIFY2(platform_->reads >= 5, qPrintable(QString::number(platform_->reads)));
+  QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+  QCOMPARE(Text(*form_), before);
+
+  // The window still takes a typed key at once.
+  QVERIFY(e2e::Activate(*form_));
+  const qsizetype ks = Text(*form_).count(u'k');
+  e2e::Key(QStringLiteral("k"));
+  QVERIFY(QTest::qWaitFor([&] { return Text(*form_).count(u'k') == ks + 1; }, 1000));
+
+  // Away again with the hung owner back on the clipboard: a live program's copy is collected.
+  activateOther();
+  hung.kill();
+  hung.waitForFinished();
+  hung.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/hung_owner.py")});
+  QVERIFY(hung.waitForReadyRead(5000));
+  QTest::qWait(500);
+  const QString away = Text(*form_);
+  e2e::ClipboardIn("live");
+  QVERIFY(QTest::qWaitFor([&] { return Text(*form_) == away + QStringLiteral("\r\nlive"); }, 2000));
+  hung.kill();
+  hung.waitForFinished();
+}
+
+QTEST_MAIN(E2eClipboard)
+#include "e2e_clipboard.moc"
