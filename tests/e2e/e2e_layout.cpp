@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -150,17 +151,20 @@ void E2eLayout::menuShortcutsWinWithRealKeys() {
                     : item == QLatin1String("save") ? form.mnFS
                                                     : form.mnFC;
   QSignalSpy triggered(action, &QAction::triggered);
-  QTimer::singleShot(0, [key] { e2e::Key(key); });
-  // File commands open a modal dialog; close it with Escape once it shows.
-  QVERIFY(QTest::qWaitFor(
-      [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-          e2e::Key(QStringLiteral("Escape"));
-          if (!QTest::qWaitFor([&] { return !modal->isVisible(); }, 3000)) return false;
-        }
-        return triggered.count() == 1;
-      },
-      5000));
+  // File commands open a modal dialog: close it with Escape once it shows.
+  QTimer closer;
+  closer.setInterval(100);
+  QPointer<QWidget> escaped;
+  connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != escaped) {
+      escaped = modal;
+      e2e::KeyDetached(QStringLiteral("Escape"));
+    }
+  });
+  closer.start();
+  e2e::KeyDetached(key);
+  QVERIFY(QTest::qWaitFor([&] { return triggered.count() == 1 && !QApplication::activeModalWidget(); }, 10000));
   QVERIFY(!form.Tx->textCursor().hasSelection());
   QCOMPARE(form.Tx->toPlainText().isEmpty(), item == QLatin1String("clear"));
 }

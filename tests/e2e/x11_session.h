@@ -35,6 +35,10 @@ inline QByteArray Run(const QString& program, const QStringList& args, const QBy
 inline void Key(const QString& keys) { Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys}); }
 inline void Type(const QString& text) { Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
 
+// Sends keys without waiting: for keys that open a modal dialog, whose own
+// event loop would otherwise run inside the wait.
+inline void KeyDetached(const QString& keys) { QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); }
+
 // The CLIPBOARD selection as another program sees it.
 inline QByteArray ClipboardOut() {
   return Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
