@@ -1,0 +1,122 @@
+// Column arithmetic and centring, as plain functions.
+
+#include "common/geometry.h"
+#include "main_window/layout.h"
+
+#include <QtTest>
+
+class TestLayout : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void columnsForWidth_data();
+  void columnsForWidth();
+  void widthForColumnsDoesNotOverflow();
+  void panel1Width_data();
+  void panel1Width();
+  void textBoxHeight_data();
+  void textBoxHeight();
+  void centerPosition_data();
+  void centerPosition();
+  void twipsFollowTheLogicalDpi_data();
+  void twipsFollowTheLogicalDpi();
+};
+
+void TestLayout::columnsForWidth_data() {
+  QTest::addColumn<double>("outerWidthTwips");
+  QTest::addColumn<int>("columns");
+  QTest::newRow("60 columns exactly") << 5820.0 << 60;
+  QTest::newRow("dragged to 6000") << 6000.0 << 62;
+  QTest::newRow("dragged to 6075 snaps down") << 6075.0 << 62;
+  QTest::newRow("a half below a column rounds up to it") << 5819.5 << 60;
+  QTest::newRow("just under a half below stays short") << 5819.4 << 59;
+  QTest::newRow("narrower than 10 columns") << 1000.0 << 10;
+  QTest::newRow("narrower than the overhead") << 100.0 << 10;
+  QTest::newRow("very wide stays a 16-bit count") << 1e9 << 32767;
+  QTest::newRow("not a number") << std::nan("") << 10;
+}
+
+void TestLayout::columnsForWidth() {
+  QFETCH(double, outerWidthTwips);
+  QFETCH(int, columns);
+  QCOMPARE(layout::ColumnsForWidth(outerWidthTwips), columns);
+}
+
+void TestLayout::widthForColumnsDoesNotOverflow() {
+  QCOMPARE(layout::WidthForColumns(10), 1320);
+  QCOMPARE(layout::WidthForColumns(60), 5820);
+  QCOMPARE(layout::WidthForColumns(359), 32730);
+  QCOMPARE(layout::WidthForColumns(360), 32820);  // past 16 bits, still right
+  QCOMPARE(layout::WidthForColumns(layout::kMaxColumns), 32767 * 90 + 420);
+  QCOMPARE(layout::ClampColumns(5), 10);
+  QCOMPARE(layout::ClampColumns(40000), 32767);
+}
+
+void TestLayout::panel1Width_data() {
+  QTest::addColumn<double>("outerWidthTwips");
+  QTest::addColumn<int>("width");
+  QTest::newRow("60 columns") << 5820.0 << 4490;
+  QTest::newRow("10 columns would be -10") << 1320.0 << 0;
+  QTest::newRow("exactly the margin") << 1330.0 << 0;
+}
+
+void TestLayout::panel1Width() {
+  QFETCH(double, outerWidthTwips);
+  QFETCH(int, width);
+  QCOMPARE(layout::Panel1Width(outerWidthTwips), width);
+}
+
+void TestLayout::textBoxHeight_data() {
+  QTest::addColumn<double>("outer");
+  QTest::addColumn<double>("chrome");
+  QTest::addColumn<double>("statusBar");
+  QTest::addColumn<bool>("showStatus");
+  QTest::addColumn<double>("height");
+  QTest::newRow("classic margins, status bar hidden") << 2500.0 << 690.0 << 270.0 << false << 1810.0;
+  QTest::newRow("classic margins, status bar shown") << 2500.0 << 690.0 << 270.0 << true << 1540.0;
+  QTest::newRow("never negative") << 800.0 << 690.0 << 270.0 << true << 0.0;
+}
+
+void TestLayout::textBoxHeight() {
+  QFETCH(double, outer);
+  QFETCH(double, chrome);
+  QFETCH(double, statusBar);
+  QFETCH(bool, showStatus);
+  QFETCH(double, height);
+  QCOMPARE(layout::TextBoxHeight(outer, chrome, statusBar, showStatus), height);
+}
+
+void TestLayout::centerPosition_data() {
+  QTest::addColumn<QSizeF>("screen");
+  QTest::addColumn<QSizeF>("form");
+  QTest::addColumn<QPointF>("at");
+  QTest::newRow("19200 wide screen, 5400 wide window") << QSizeF(19200, 14400) << QSizeF(5400, 2400) << QPointF(6900, 6000);
+  QTest::newRow("real division, not integer") << QSizeF(19200, 14400) << QSizeF(5235, 2175) << QPointF(6982.5, 6112.5);
+  QTest::newRow("window larger than the screen") << QSizeF(1000, 1000) << QSizeF(3000, 1000) << QPointF(-1000, 0);
+}
+
+void TestLayout::centerPosition() {
+  QFETCH(QSizeF, screen);
+  QFETCH(QSizeF, form);
+  QFETCH(QPointF, at);
+  QCOMPARE(common::CenterPosition(screen, form), at);
+}
+
+void TestLayout::twipsFollowTheLogicalDpi_data() {
+  QTest::addColumn<double>("dpi");
+  QTest::addColumn<int>("columnPixels10");  // ten columns, in pixels
+  QTest::newRow("96 dpi: 15 twips a pixel") << 96.0 << 60;
+  QTest::newRow("144 dpi: 10 twips a pixel") << 144.0 << 90;
+  QTest::newRow("192 dpi: 7.5 twips a pixel") << 192.0 << 120;
+}
+
+void TestLayout::twipsFollowTheLogicalDpi() {
+  QFETCH(double, dpi);
+  QFETCH(int, columnPixels10);
+  const double tpp = common::TwipsPerPixel(dpi);
+  QCOMPARE(common::TwipsToPixels(10 * layout::kColumnTwips, tpp), columnPixels10);
+  QCOMPARE(common::PixelsToTwips(columnPixels10, tpp), 900.0);
+}
+
+QTEST_APPLESS_MAIN(TestLayout)
+#include "test_layout.moc"
