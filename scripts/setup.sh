@@ -8,6 +8,7 @@ packages=(
   fonts-ipafont-gothic
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick parcellite
+  xfce4-clipman
 )
 
 missing=()

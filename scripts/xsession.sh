@@ -33,6 +33,8 @@ export XDG_RUNTIME_DIR="$runtime"
 openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+# openbox announces itself a little before it manages new windows.
+sleep 1
 
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

@@ -117,6 +117,7 @@ class MainForm : public QMainWindow {
   void layOutTextBox();
   void settleResize();
   void replaceText(const QString& text);
+  void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
 
   Platform& platform_;

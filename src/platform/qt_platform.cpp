@@ -2,8 +2,10 @@
 
 #include "platform/x11_clipboard_probe.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -11,15 +13,52 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Taltrove");
-}
+
+// Qt's file dialog, made to close its name completion list before it answers.
+// Were the list still holding the keyboard when a confirmation opens or the
+// window manager hands the focus back to the main window, Qt would lose track
+// of which window is active. A list that opens once the dialog has gone (when
+// a folder finishes loading) is closed right away for the same reason.
+class FileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    CloseCompletions();
+    QFileDialog::accept();
+  }
+
+  void done(int result) override {
+    CloseCompletions();
+    QFileDialog::done(result);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !isVisible() && watched->isWidgetType())
+      QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::hide, Qt::QueuedConnection);
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+ private:
+  void CloseCompletions() {
+    for (QCompleter* completer : findChildren<QCompleter*>()) {
+      QWidget* list = completer->popup();
+      list->installEventFilter(this);
+      list->hide();
+    }
+  }
+};
+
+}  // namespace
 
 QtDialog::QtDialog() = default;
-QtDialog::~QtDialog() = default;
+QtDialog::~QtDialog() { delete dialog_.data(); }
 
 QFileDialog& QtDialog::Prepare(QWidget* parent) {
   if (!dialog_) {
     // Qt's own dialog: the same keyboard and the same confirmations on every desktop.
-    dialog_ = std::make_unique<QFileDialog>(parent);
+    dialog_ = new FileDialog(parent);
     dialog_->setOption(QFileDialog::DontUseNativeDialog);
   }
   dialog_->setParent(parent, dialog_->windowFlags());

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QFileDialog;
@@ -18,7 +20,9 @@ class QtDialog : public Dialog {
 
  private:
   QFileDialog& Prepare(QWidget* parent);
-  std::unique_ptr<QFileDialog> dialog_;  // one object for every use, as it remembers the folder
+  // One object for every use, as it remembers the folder. It is a child of
+  // the window it last served and goes with it.
+  QPointer<QFileDialog> dialog_;
 };
 
 class QtPlatform : public Platform {

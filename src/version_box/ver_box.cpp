@@ -6,7 +6,6 @@
 #include "version.h"
 #include "version_box/version_text.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,7 +21,7 @@ VerBox::VerBox(double tpp, QWidget* parent)
 
   Image1 = new QLabel(this);
   place(Image1, 180, 195, 480, 480);
-  Image1->setPixmap(QApplication::windowIcon().pixmap(px(480), px(480)));
+  Image1->setPixmap(common::ProgramIcon().pixmap(px(480), px(480)));
 
   Label2 = new QLabel(QStringLiteral("Taltrove"), this);
   place(Label2, 870, 165, 2490, 300);
@@ -33,7 +32,7 @@ VerBox::VerBox(double tpp, QWidget* parent)
 
   Command1 = new QPushButton(QStringLiteral("OK"), this);
   place(Command1, 1380, 765, 990, 390);
-  Command1->setDefault(true);  // Enter; Esc rejects, which closes it the same way
+  Command1->setDefault(true);  // Enter; Esc and the title bar's close go through reject()
   connect(Command1, &QPushButton::clicked, this, &VerBox::Command1_Click);
 
   Form_Load();
@@ -42,6 +41,9 @@ VerBox::VerBox(double tpp, QWidget* parent)
 void VerBox::Form_Load() { Label1->setText(version_box::VersionText(version::kMajor, version::kMinor, version::kRevision)); }
 
 void VerBox::Command1_Click() { accept(); }
+
+// OK is the cancel button too: Esc and the title bar's close press it.
+void VerBox::reject() { Command1_Click(); }
 
 void MainForm::mnHV_Click() {
   VerBox box(TwipsPerPixel(), this);

@@ -20,4 +20,7 @@ class VerBox : public QDialog {
 
   void Form_Load();
   void Command1_Click();
+
+ public slots:
+  void reject() override;
 };

@@ -54,9 +54,7 @@ void E2eClipboard::initTestCase() {
   common::SetUpApplication();
   platform_ = std::make_unique<CountingPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  QVERIFY(e2e::Activate(*form_));
+  QVERIFY(e2e::ShowActive(*form_));
   form_->Tx->setFocus();
   other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
   QVERIFY(other_.waitForStarted());

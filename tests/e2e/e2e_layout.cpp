@@ -56,9 +56,7 @@ void E2eLayout::initTestCase() {
   common::SetUpApplication();
   platform_ = std::make_unique<QtPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  QVERIFY(e2e::Activate(*form_));
+  QVERIFY(e2e::ShowActive(*form_));
   form_->Tx->setFocus();
   // Once the window manager has framed it, the outer width is the column width.
   QVERIFY(QTest::qWaitFor([&] { return Settled(*form_, 60); }, 5000));

@@ -55,4 +55,10 @@ inline bool Activate(QWidget& w) {
   return QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 5000);
 }
 
+// Shows `w` and gives it the focus, as the user's first click would.
+inline bool ShowActive(QWidget& w) {
+  w.show();
+  return QTest::qWaitForWindowExposed(&w) && Activate(w);
+}
+
 }  // namespace e2e

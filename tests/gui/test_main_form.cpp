@@ -79,7 +79,7 @@ void TestMainForm::startsInItsInitialState() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   QCOMPARE(form.windowTitle(), QStringLiteral("Taltrove"));
-  QVERIFY(!form.windowIcon().isNull());
+  QVERIFY(!form.windowIcon().pixmap(32).isNull());  // the drawing is built in
   QVERIFY(form.Tx->toPlainText().isEmpty());
   QVERIFY(!form.WasActive);
   QVERIFY(!form.InLayout);

@@ -14,8 +14,6 @@ class TestLayout : public QObject {
   void widthForColumnsDoesNotOverflow();
   void panel1Width_data();
   void panel1Width();
-  void textBoxHeight_data();
-  void textBoxHeight();
   void centerPosition_data();
   void centerPosition();
   void twipsFollowTheLogicalDpi_data();
@@ -64,26 +62,6 @@ void TestLayout::panel1Width() {
   QFETCH(double, outerWidthTwips);
   QFETCH(int, width);
   QCOMPARE(layout::Panel1Width(outerWidthTwips), width);
-}
-
-void TestLayout::textBoxHeight_data() {
-  QTest::addColumn<double>("outer");
-  QTest::addColumn<double>("chrome");
-  QTest::addColumn<double>("statusBar");
-  QTest::addColumn<bool>("showStatus");
-  QTest::addColumn<double>("height");
-  QTest::newRow("classic margins, status bar hidden") << 2500.0 << 690.0 << 270.0 << false << 1810.0;
-  QTest::newRow("classic margins, status bar shown") << 2500.0 << 690.0 << 270.0 << true << 1540.0;
-  QTest::newRow("never negative") << 800.0 << 690.0 << 270.0 << true << 0.0;
-}
-
-void TestLayout::textBoxHeight() {
-  QFETCH(double, outer);
-  QFETCH(double, chrome);
-  QFETCH(double, statusBar);
-  QFETCH(bool, showStatus);
-  QFETCH(double, height);
-  QCOMPARE(layout::TextBoxHeight(outer, chrome, statusBar, showStatus), height);
 }
 
 void TestLayout::centerPosition_data() {

@@ -1,0 +1,42 @@
+#pragma once
+// Whole-file reading and writing of code page 932 text, and the mapping
+// between the text box's document and the file's text. Failures come back as
+// Japanese messages ready for the user, naming the file and the reason.
+
+#include "common/cp932.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace text_files {
+
+// Larger files are refused: the document counts positions in int and keeps
+// replaced text for undo, so a file near that range would overflow it.
+inline constexpr qint64 kMaxFileBytes = qint64{512} * 1024 * 1024;
+
+struct ReadResult {
+  std::optional<QString> text;  // set when the file was read
+  QString error;                // the message otherwise
+};
+
+// Reads and decodes a whole normal file. A hidden file counts as missing.
+ReadResult ReadWhole(const QString& path);
+
+// The document's text with its lines joined by CR LF. Soft line breaks
+// (U+2028) show as line breaks in the box and are written as such.
+QString DocumentText(const QTextDocument& document);
+
+// The question asked before unencodable characters are written as '?'.
+QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable);
+
+// Replaces or creates the file with `bytes`, all or nothing: a failed write
+// leaves an existing file as it was. Returns the message, or an empty string.
+QString WriteWhole(const QString& path, QByteArrayView bytes);
+
+}  // namespace text_files

@@ -1,0 +1,509 @@
+// Open, add and save through the menu handlers, with a scripted file dialog
+// and real files.
+
+#include "fake_platform.h"
+#include "main_window/main_form.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::literals;
+
+namespace {
+
+QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
+QString Text(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The box's text with '\n' between lines and nothing else translated.
+QString BoxText(const MainForm& form) {
+  QString text = form.Tx->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Null when the file can't be read.
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = file.readAll();
+  return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+bool MakeFifo(const QString& path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+bool Chattr(const QString& flag, const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("chattr"), {flag, path});
+  return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A window with its own scripted desktop and a folder for its files.
+struct Fixture {
+  FakePlatform platform;
+  MainForm form{platform};
+  QTemporaryDir dir;
+  QString Path(const QString& name) const { return dir.filePath(name); }
+};
+
+void Select(QPlainTextEdit& box, int anchor, int position) {
+  QTextCursor cursor(box.document());
+  cursor.setPosition(anchor);
+  cursor.setPosition(position, QTextCursor::KeepAnchor);
+  box.setTextCursor(cursor);
+}
+
+enum class OpenFault { Cancelled, Missing, Hidden, Folder, Pipe, DeletedDuringDialog, ReadError, TooLarge };
+enum class SaveFault { Folder, Pipe, LockedFolder, SystemFolder, FileSizeLimit, FullDisk, MissingFolder, FileAsFolder, LongName };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(OpenFault)
+Q_DECLARE_METATYPE(SaveFault)
+
+class TestTextFiles : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void openThenSave_data();
+  void openThenSave();
+  void saveWritesTheBoxText_data();
+  void saveWritesTheBoxText();
+  void unencodableCharactersAreAskedAbout_data();
+  void unencodableCharactersAreAskedAbout();
+  void addGoesInFrontOfTheSelection_data();
+  void addGoesInFrontOfTheSelection();
+  void addFollowsAClippingCollectedDuringTheDialog();
+  void dialogGetsFlagsOnly_data();
+  void dialogGetsFlagsOnly();
+  void failedOpenKeepsText_data();
+  void failedOpenKeepsText();
+  void failedSaveKeepsOldFile_data();
+  void failedSaveKeepsOldFile();
+  void saveThroughSymlinkReplacesItsTarget();
+};
+
+void TestTextFiles::initTestCase() {
+  // A write past the file-size limit must fail with EFBIG, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void TestTextFiles::openThenSave_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QByteArray>("saved");
+
+  QTest::newRow("hiragana, CR LF, ascii") << Bytes("82a00d0a61") << Text(u"\u3042\na") << Bytes("82a00d0a61");
+  QTest::newRow("trail byte 5C") << Bytes("835c") << Text(u"\u30bd") << Bytes("835c");
+  QTest::newRow("81 60 fullwidth tilde") << Bytes("8160") << Text(u"\uff5e") << Bytes("8160");
+  QTest::newRow("NEC circled one") << Bytes("8740") << Text(u"\u2460") << Bytes("8740");
+  QTest::newRow("IBM small roman one") << Bytes("fa40") << Text(u"\u2170") << Bytes("fa40");
+  QTest::newRow("NEC-selected IBM kanji saved as IBM code") << Bytes("ed40") << Text(u"\u7e8a") << Bytes("fa5c");
+  QTest::newRow("NEC duplicate saved as row 2 code") << Bytes("8790") << Text(u"\u2252") << Bytes("81e0");
+  QTest::newRow("user-defined area") << Bytes("f040") << Text(u"\ue000") << Bytes("f040");
+  QTest::newRow("lone lead byte at the end") << Bytes("6182") << Text(u"a\uf782") << Bytes("6182");
+  QTest::newRow("byte 80") << Bytes("80") << Text(u"\uf780") << Bytes("80");
+  QTest::newRow("byte A0") << Bytes("a0") << Text(u"\uf7a0") << Bytes("a0");
+  QTest::newRow("byte FD") << Bytes("fd") << Text(u"\uf7fd") << Bytes("fd");
+  QTest::newRow("UTF-8 BOM at the start") << Bytes("efbbbf61") << Text(u"\uf7ef\uff7b\uff7fa") << Bytes("efbbbf61");
+  QTest::newRow("UTF-16 BOM at the start") << Bytes("fffe61") << Text(u"\uf7ff\uf7fea") << Bytes("fffe61");
+  QTest::newRow("final CR LF kept, none added") << Bytes("610d0a") << Text(u"a\n") << Bytes("610d0a");
+  QTest::newRow("empty lines") << Bytes("0d0a0d0a610d0a0d0a") << Text(u"\n\na\n\n") << Bytes("0d0a0d0a610d0a0d0a");
+  QTest::newRow("no-break space byte stays itself") << Bytes("61a062") << Text(u"a\uf7a0b") << Bytes("61a062");
+  QTest::newRow("LF-only lines saved with CR LF") << Bytes("610a620a") << Text(u"a\nb\n") << Bytes("610d0a620d0a");
+  QTest::newRow("CR-only lines saved with CR LF") << Bytes("610d62") << Text(u"a\nb") << Bytes("610d0a62");
+  QTest::newRow("CR before CR LF is a line of its own") << Bytes("610d0d0a62") << Text(u"a\n\nb") << Bytes("610d0a0d0a62");
+  QTest::newRow("control characters and NUL") << Bytes("000108090b0c1b7f") << Text(u"\0\x01\b\t\v\f\x1b\x7f"sv)
+                                              << Bytes("000108090b0c1b7f");
+  QTest::newRow("empty file empties the box") << QByteArray("") << QString() << QByteArray("");
+}
+
+void TestTextFiles::openThenSave() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  QFETCH(QByteArray, saved);
+  Fixture f;
+  QVERIFY(Write(f.Path("in.txt"), bytes));
+  f.form.Tx->setPlainText(QStringLiteral("before\nopen"));
+  f.platform.dialog.answers = {f.Path("in.txt"), f.Path("out.txt")};
+
+  f.form.mnFO_Click();
+  QCOMPARE(BoxText(f.form), text);
+  QCOMPARE(f.form.Tx->textCursor().position(), 0);
+  f.form.mnFS_Click();
+  QCOMPARE(Read(f.Path("out.txt")), saved);
+  QCOMPARE(f.platform.errors, QStringList());
+  QCOMPARE(f.platform.questions, QStringList());
+
+  // One step back brings the old text.
+  f.form.Tx->undo();
+  QCOMPARE(BoxText(f.form), QStringLiteral("before\nopen"));
+}
+
+void TestTextFiles::saveWritesTheBoxText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QByteArray>("saved");
+
+  QTest::newRow("lines joined by CR LF") << Text(u"a\nb") << QByteArray("a\r\nb");
+  QTest::newRow("soft line break written as a line break") << Text(u"a\u2028b") << QByteArray("a\r\nb");
+  QTest::newRow("yen sign is 5C") << Text(u"\u00a5") << Bytes("5c");
+  QTest::newRow("empty box, empty file") << QString() << QByteArray("");
+}
+
+void TestTextFiles::saveWritesTheBoxText() {
+  QFETCH(QString, text);
+  QFETCH(QByteArray, saved);
+  Fixture f;
+  QTextCursor(f.form.Tx->document()).insertText(text);
+  f.platform.dialog.answers = {f.Path("out.txt")};
+  f.form.mnFS_Click();
+  QCOMPARE(Read(f.Path("out.txt")), saved);
+  QCOMPARE(f.platform.errors, QStringList());
+}
+
+void TestTextFiles::unencodableCharactersAreAskedAbout_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("answer");
+  QTest::addColumn<int>("count");
+  QTest::addColumn<QStringList>("listed");  // what each listed character's line says
+  QTest::addColumn<QByteArray>("saved");    // null: the old file stays
+
+  QTest::newRow("accented letter, yes") << Text(u"caf\u00e9") << true << 1 << QStringList{Text(u"1 行目: 「\u00e9」(U+00E9)")}
+                                        << QByteArray("caf?");
+  QTest::newRow("no-break space, no") << Text(u"a\u00a0b") << false << 1 << QStringList{Text(u"1 行目: 「\u00a0」(U+00A0)")}
+                                      << QByteArray();
+  QTest::newRow("emoji on line 3 counts once") << Text(u"a\nb\nx\U0001F600") << true << 1
+                                               << QStringList{Text(u"3 行目: 「\U0001F600」(U+1F600)")} << QByteArray("a\r\nb\r\nx?");
+  QTest::newRow("lone surrogate shown by its code") << Text(u"\nab\xd800") << true << 1 << QStringList{Text(u"2 行目: U+D800")}
+                                                    << QByteArray("\r\nab?");
+  QTest::newRow("seven, five listed")
+      << Text(u"\u00e9\n\u00e0\u00e8\n\n\n\u00ec\u00f2\u00f9\u00fc") << false << 7
+      << QStringList{Text(u"1 行目: 「\u00e9」"), Text(u"2 行目: 「\u00e0」"), Text(u"2 行目: 「\u00e8」"), Text(u"5 行目: 「\u00ec」"),
+                     Text(u"5 行目: 「\u00f2」"), Text(u"ほか 2 個")}
+      << QByteArray();
+}
+
+void TestTextFiles::unencodableCharactersAreAskedAbout() {
+  QFETCH(QString, text);
+  QFETCH(bool, answer);
+  QFETCH(int, count);
+  QFETCH(QStringList, listed);
+  QFETCH(QByteArray, saved);
+  Fixture f;
+  QVERIFY(Write(f.Path("out.txt"), "old"));
+  QTextCursor(f.form.Tx->document()).insertText(text);
+  f.platform.confirmAnswer = answer;
+  f.platform.dialog.answers = {f.Path("out.txt")};
+
+  f.form.mnFS_Click();
+  QCOMPARE(f.platform.questions.size(), 1);
+  const QString question = f.platform.questions.first();
+  QVERIFY2(question.contains(QStringLiteral("%1 個").arg(count)), qPrintable(question));
+  for (const QString& line : listed) QVERIFY2(question.contains(line), qPrintable(question));
+  QCOMPARE(question.count(QStringLiteral("行目")), std::min(count, 5));
+  QCOMPARE(Read(f.Path("out.txt")), saved.isNull() ? QByteArray("old") : saved);
+  QCOMPARE(f.platform.errors, QStringList());
+}
+
+void TestTextFiles::addGoesInFrontOfTheSelection_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<int>("anchor");
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QString>("after");
+
+  QTest::newRow("at the caret") << QStringLiteral("abcd") << 2 << 2 << QByteArray("XY") << QStringLiteral("abXYcd");
+  QTest::newRow("before a selection") << QStringLiteral("abcd") << 1 << 3 << QByteArray("XY") << QStringLiteral("aXYbcd");
+  QTest::newRow("before a backward selection") << QStringLiteral("abcd") << 3 << 1 << QByteArray("XY") << QStringLiteral("aXYbcd");
+  QTest::newRow("at the start") << QStringLiteral("abcd") << 0 << 0 << QByteArray("XY") << QStringLiteral("XYabcd");
+  QTest::newRow("at the end") << QStringLiteral("abcd") << 4 << 4 << QByteArray("XY") << QStringLiteral("abcdXY");
+  QTest::newRow("lines into a line") << QStringLiteral("ab\ncd") << 1 << 1 << QByteArray("X\r\nY") << QStringLiteral("aX\nYb\ncd");
+  QTest::newRow("into an empty box") << QString() << 0 << 0 << Bytes("82a0") << Text(u"\u3042");
+  QTest::newRow("empty file adds nothing") << QStringLiteral("abcd") << 1 << 3 << QByteArray("") << QStringLiteral("abcd");
+}
+
+void TestTextFiles::addGoesInFrontOfTheSelection() {
+  QFETCH(QString, before);
+  QFETCH(int, anchor);
+  QFETCH(int, position);
+  QFETCH(QByteArray, file);
+  QFETCH(QString, after);
+  Fixture f;
+  QVERIFY(Write(f.Path("add.txt"), file));
+  f.form.Tx->setPlainText(before);
+  Select(*f.form.Tx, anchor, position);
+  const QString selected = f.form.Tx->textCursor().selectedText();
+  f.platform.dialog.answers = {f.Path("add.txt")};
+
+  f.form.mnFA_Click();
+  QCOMPARE(BoxText(f.form), after);
+  QCOMPARE(f.form.Tx->textCursor().selectedText(), selected);
+  QCOMPARE(f.platform.errors, QStringList());
+  QCOMPARE(f.form.Tx->document()->isUndoAvailable(), after != before);
+  if (after != before) {
+    f.form.Tx->undo();
+    QCOMPARE(BoxText(f.form), before);
+  }
+}
+
+void TestTextFiles::addFollowsAClippingCollectedDuringTheDialog() {
+  Fixture f;
+  QVERIFY(Write(f.Path("add.txt"), "XY"));
+  f.form.Tx->setPlainText(QStringLiteral("abcd"));
+  Select(*f.form.Tx, 4, 4);
+  f.form.Watch = true;
+  f.platform.dialog.answers = {f.Path("add.txt")};
+  f.platform.dialog.whileOpen = [&] {
+    // The dialog has taken the focus; another program puts text on the clipboard.
+    f.platform.active = false;
+    f.form.WasActive = false;
+    f.platform.clipboard = QStringLiteral("clip");
+    f.form.Timer_Timer();
+  };
+
+  f.form.mnFA_Click();
+  QCOMPARE(BoxText(f.form), QStringLiteral("abcd\nclipXY"));
+  f.form.Tx->undo();
+  QCOMPARE(BoxText(f.form), QStringLiteral("abcd\nclip"));
+}
+
+void TestTextFiles::dialogGetsFlagsOnly_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<unsigned>("flags");
+  QTest::newRow("open") << QStringLiteral("open") << 0x281804u;
+  QTest::newRow("add") << QStringLiteral("add") << 0x281804u;
+  QTest::newRow("save") << QStringLiteral("save") << 0x28A006u;
+}
+
+void TestTextFiles::dialogGetsFlagsOnly() {
+  QFETCH(QString, command);
+  QFETCH(unsigned, flags);
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("keep"));
+  f.platform.dialog.FileName = QStringLiteral("untouched");  // Cancel follows: no answers
+  if (command == QLatin1String("open")) f.form.mnFO_Click();
+  if (command == QLatin1String("add")) f.form.mnFA_Click();
+  if (command == QLatin1String("save")) f.form.mnFS_Click();
+  QCOMPARE(f.platform.dialog.flagsSeen, QList<unsigned>{flags});
+  QCOMPARE(f.platform.dialog.FileName, QStringLiteral("untouched"));
+  QCOMPARE(BoxText(f.form), QStringLiteral("keep"));
+}
+
+void TestTextFiles::failedOpenKeepsText_data() {
+  QTest::addColumn<OpenFault>("fault");
+  QTest::addColumn<QString>("reason");  // empty: no message at all
+
+  QTest::newRow("cancelled") << OpenFault::Cancelled << QString();
+  QTest::newRow("missing file") << OpenFault::Missing << QStringLiteral("見つかりません");
+  QTest::newRow("hidden file counts as missing") << OpenFault::Hidden << QStringLiteral("隠しファイル");
+  QTest::newRow("folder") << OpenFault::Folder << QStringLiteral("フォルダー");
+  QTest::newRow("named pipe") << OpenFault::Pipe << QStringLiteral("通常のファイルではありません");
+  QTest::newRow("deleted while the dialog was open") << OpenFault::DeletedDuringDialog << QStringLiteral("見つかりません");
+  QTest::newRow("read error") << OpenFault::ReadError << QStringLiteral("error");
+  QTest::newRow("too large") << OpenFault::TooLarge << QStringLiteral("大きすぎます");
+}
+
+void TestTextFiles::failedOpenKeepsText() {
+  QFETCH(OpenFault, fault);
+  QFETCH(QString, reason);
+  for (auto handler : {&MainForm::mnFO_Click, &MainForm::mnFA_Click}) {
+    Fixture f;
+    QString path = f.Path("file.txt");
+    switch (fault) {
+      case OpenFault::Cancelled:
+        QVERIFY(Write(path, "new"));
+        path.clear();
+        break;
+      case OpenFault::Missing:
+        break;
+      case OpenFault::Hidden:
+        path = f.Path(".file.txt");
+        QVERIFY(Write(path, "new"));
+        break;
+      case OpenFault::Folder:
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("file.txt")));
+        break;
+      case OpenFault::Pipe:
+        QVERIFY(MakeFifo(path));
+        break;
+      case OpenFault::DeletedDuringDialog:
+        QVERIFY(Write(path, "new"));
+        f.platform.dialog.whileOpen = [path] { QFile::remove(path); };
+        break;
+      case OpenFault::ReadError:
+        // A normal file whose reading fails for any user: offset 0 of a process's memory is unmapped.
+        path = QStringLiteral("/proc/self/mem");
+        break;
+      case OpenFault::TooLarge: {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64{600} * 1024 * 1024));  // sparse: no disk space used
+        break;
+      }
+    }
+    f.form.Tx->setPlainText(QStringLiteral("keep\nme"));
+    f.platform.dialog.answers = {path};
+
+    (f.form.*handler)();
+    QCOMPARE(BoxText(f.form), QStringLiteral("keep\nme"));
+    QVERIFY(!f.form.Tx->document()->isUndoAvailable());
+    if (reason.isEmpty()) {
+      QCOMPARE(f.platform.errors, QStringList());
+    } else {
+      QCOMPARE(f.platform.errors.size(), 1);
+      const QString& message = f.platform.errors.first();
+      QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+      QVERIFY2(message.contains(reason, Qt::CaseInsensitive), qPrintable(message));
+    }
+  }
+}
+
+void TestTextFiles::failedSaveKeepsOldFile_data() {
+  QTest::addColumn<SaveFault>("fault");
+  QTest::addColumn<QString>("reason");  // empty: whatever the system says
+
+  const auto system = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+  QTest::newRow("folder chosen") << SaveFault::Folder << QStringLiteral("フォルダー");
+  QTest::newRow("named pipe chosen") << SaveFault::Pipe << QStringLiteral("通常のファイルではありません");
+  QTest::newRow("folder refuses new entries") << SaveFault::LockedFolder << system(EPERM);
+  // Read-only or not, sysfs takes no new files from anyone.
+  QTest::newRow("folder of the kernel's") << SaveFault::SystemFolder << QString();
+  QTest::newRow("file size limit reached") << SaveFault::FileSizeLimit << system(EFBIG);
+  QTest::newRow("disk full") << SaveFault::FullDisk << system(ENOSPC);
+  QTest::newRow("missing folder in the name") << SaveFault::MissingFolder << system(ENOENT);
+  QTest::newRow("file used as a folder in the name") << SaveFault::FileAsFolder << system(ENOTDIR);
+  QTest::newRow("name too long") << SaveFault::LongName << system(ENAMETOOLONG);
+}
+
+void TestTextFiles::failedSaveKeepsOldFile() {
+  QFETCH(SaveFault, fault);
+  QFETCH(QString, reason);
+  Fixture f;
+  QDir folder(f.dir.path());
+  QString old = f.Path("old.txt");  // the file the save would replace, if any
+  QString path = old;
+  QVERIFY(Write(old, "old contents"));
+  QString unlock;  // a folder to make writable again afterwards
+  QString unmount;
+  rlimit savedLimit{};
+  bool limited = false;
+
+  switch (fault) {
+    case SaveFault::Folder:
+      path = f.Path("folder");
+      QVERIFY(folder.mkdir(QStringLiteral("folder")));
+      break;
+    case SaveFault::Pipe:
+      path = f.Path("pipe");
+      QVERIFY(MakeFifo(path));
+      break;
+    case SaveFault::LockedFolder:
+      // Permission bits do not stop root; the immutable attribute does.
+      QVERIFY(folder.mkdir(QStringLiteral("locked")));
+      old = path = f.Path("locked/old.txt");
+      QVERIFY(Write(old, "old contents"));
+      if (!Chattr(QStringLiteral("+i"), f.Path("locked"))) QSKIP("the file system has no immutable attribute");
+      unlock = f.Path("locked");
+      break;
+    case SaveFault::SystemFolder:
+      path = QStringLiteral("/sys/taltrove-save-test.txt");
+      break;
+    case SaveFault::FileSizeLimit:
+      QCOMPARE(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+      break;
+    case SaveFault::FullDisk: {
+      QVERIFY(folder.mkdir(QStringLiteral("small")));
+      const QString small = f.Path("small");
+      QProcess mount;
+      mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                            QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small});
+      if (!mount.waitForFinished() || mount.exitCode() != 0) QSKIP("no tmpfs can be mounted here");
+      unmount = small;
+      old = path = f.Path("small/old.txt");
+      QVERIFY(Write(old, "old contents"));
+      break;
+    }
+    case SaveFault::MissingFolder:
+      path = f.Path("none/new.txt");
+      break;
+    case SaveFault::FileAsFolder:
+      path = f.Path("old.txt/new.txt");
+      break;
+    case SaveFault::LongName:
+      path = f.Path(QString(300, u'a'));
+      break;
+  }
+  const QStringList entries = QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+  auto cleanup = qScopeGuard([&] {
+    if (limited) setrlimit(RLIMIT_FSIZE, &savedLimit);
+    if (!unlock.isEmpty()) Chattr(QStringLiteral("-i"), unlock);
+    if (!unmount.isEmpty()) QProcess::execute(QStringLiteral("umount"), {unmount});
+  });
+
+  // Larger than the small disk and the size limit.
+  const QString text = QString(200 * 1024, u'x');
+  f.form.Tx->setPlainText(text);
+  f.platform.dialog.answers = {path};
+  if (fault == SaveFault::FileSizeLimit) {
+    rlimit small = savedLimit;
+    small.rlim_cur = 16 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    limited = true;
+  }
+  f.form.mnFS_Click();
+  if (limited) {
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    limited = false;
+  }
+
+  QCOMPARE(f.platform.errors.size(), 1);
+  const QString& message = f.platform.errors.first();
+  QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+  QVERIFY2(message.contains(reason), qPrintable(message));
+  QVERIFY2(message.section(u'\n', 1).size() > 1, qPrintable(message));  // a reason follows the name
+  QCOMPARE(BoxText(f.form), text);
+  QCOMPARE(Read(old), QByteArray("old contents"));
+  // Nothing new beside the target: no temporary file left behind.
+  QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entries);
+  struct stat st {};
+  if (fault == SaveFault::Pipe) QVERIFY(stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (fault == SaveFault::Folder) QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestTextFiles::saveThroughSymlinkReplacesItsTarget() {
+  Fixture f;
+  QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("real")));
+  QVERIFY(Write(f.Path("real/file.txt"), "old"));
+  QVERIFY(QFile::link(f.Path("real/file.txt"), f.Path("link.txt")));
+  f.form.Tx->setPlainText(QStringLiteral("new"));
+  f.platform.dialog.answers = {f.Path("link.txt")};
+
+  f.form.mnFS_Click();
+  QCOMPARE(f.platform.errors, QStringList());
+  QVERIFY(QFileInfo(f.Path("link.txt")).isSymLink());
+  QCOMPARE(Read(f.Path("real/file.txt")), QByteArray("new"));
+  QCOMPARE(QDir(f.Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.txt")});
+}
+
+QTEST_MAIN(TestTextFiles)
+#include "test_text_files.moc"
