@@ -22,9 +22,9 @@
 
 namespace {
 
-// How long a size the program asked for may take to come back from the
-// window system before the window's actual size is taken as final.
-constexpr int kSettleMs = 400;
+// A size other than the one asked for, arriving this soon after the request,
+// is the window system's answer to it rather than the user's drag.
+constexpr qint64 kAnswerMs = 1000;
 
 class InLayoutScope {
  public:
@@ -160,10 +160,6 @@ void MainForm::createTimer() {
   Timer->setInterval(100);
   connect(Timer, &QTimer::timeout, this, &MainForm::Timer_Timer);
   Timer->start();
-  settleTimer_ = new QTimer(this);
-  settleTimer_->setSingleShot(true);
-  settleTimer_->setInterval(kSettleMs);
-  connect(settleTimer_, &QTimer::timeout, this, &MainForm::settleResize);
 }
 
 void MainForm::Form_Load() {
@@ -183,15 +179,9 @@ void MainForm::setOuterSize(int widthPx, int heightPx) {
   const QSize frame = frameGeometry().size() - size();
   frameExtra_ = frame;
   const QSize client(std::max(1, widthPx - frame.width()), std::max(1, heightPx - frame.height()));
-  if (client == size()) return;
-  resize(client);
-  if (width() != client.width()) {
-    // The window system answers later; its echo of this request is not a user's drag.
-    pendingWidth_ = widthPx;
-    settleTimer_->start();
-  } else {
-    pendingWidth_ = 0;
-  }
+  requestedWidth_ = widthPx;
+  requestClock_.start();
+  if (client != size()) resize(client);
 }
 
 void MainForm::SetColumns(int n) {
@@ -211,6 +201,8 @@ void MainForm::SetColumns(int n) {
     // resize loop with it; keep what it granted.
     if (widthPx == refusedWidth_ && frameGeometry().width() == grantedWidth_) widthPx = grantedWidth_;
     setOuterSize(widthPx, heightPx);
+    // A width the toolkit would not take: the columns are what the window holds.
+    if (frameGeometry().width() != widthPx) Columns = layout::ColumnsForWidth(OuterWidthTwips());
   }
   layOutTextBox();
   Panels[1]->setText(QString::number(Columns));
@@ -221,18 +213,17 @@ void MainForm::layOutTextBox() {
   // The text box fills the client area between menu bar and status bar, the
   // toolkit's own equivalent of the fixed margins; the window's outer width
   // carries the column arithmetic.
-  const double outer = pendingWidth_ ? common::PixelsToTwips(pendingWidth_, tpp_) : OuterWidthTwips();
-  Panels[0]->setPanelWidth(common::TwipsToPixels(layout::Panel1Width(outer), tpp_));
+  Panels[0]->setPanelWidth(common::TwipsToPixels(layout::Panel1Width(OuterWidthTwips()), tpp_));
 }
 
 void MainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (InLayout) return;
-  if (pendingWidth_) {
-    if (frameGeometry().width() != pendingWidth_) return;  // an older size still on its way
-    pendingWidth_ = 0;
-    settleTimer_->stop();
+  if (requestedWidth_ && frameGeometry().width() != requestedWidth_ && requestClock_.elapsed() < kAnswerMs) {
+    refusedWidth_ = requestedWidth_;
+    grantedWidth_ = frameGeometry().width();
   }
+  requestedWidth_ = 0;
   Form_Resize();
 }
 
@@ -241,16 +232,6 @@ void MainForm::moveEvent(QMoveEvent* event) {
   // The window manager frames the window after it is first shown; the outer
   // width then includes the frame and must be laid out again.
   if (!InLayout && !isMinimized() && frameGeometry().size() - size() != frameExtra_) Form_Resize();
-}
-
-void MainForm::settleResize() {
-  if (!pendingWidth_) return;
-  if (frameGeometry().width() != pendingWidth_) {
-    refusedWidth_ = pendingWidth_;
-    grantedWidth_ = frameGeometry().width();
-  }
-  pendingWidth_ = 0;
-  Form_Resize();
 }
 
 void MainForm::Form_Resize() {

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -98,9 +99,6 @@ class MainForm : public QMainWindow {
   // Outer (frame) size in twips.
   double OuterWidthTwips() const;
   double OuterHeightTwips() const;
-  // Outer width in pixels whose request is still on its way through the
-  // window system; 0 when none.
-  int PendingWidth() const { return pendingWidth_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -115,7 +113,6 @@ class MainForm : public QMainWindow {
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
-  void settleResize();
   void replaceText(const QString& text);
   void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
@@ -123,9 +120,9 @@ class MainForm : public QMainWindow {
   Platform& platform_;
   double tpp_ = 15.0;
 
-  // Resizes the window system has not confirmed yet; see resizeEvent.
-  int pendingWidth_ = 0;
-  QTimer* settleTimer_ = nullptr;
+  // The last outer width asked of the window system, and when.
+  int requestedWidth_ = 0;
+  QElapsedTimer requestClock_;
   // A width the window system refused, and what it granted instead.
   int refusedWidth_ = 0;
   int grantedWidth_ = 0;

@@ -28,7 +28,7 @@ QList<int> Rows(QPlainTextEdit& box, const QString& text) {
 }
 
 bool Settled(const MainForm& form, int columns) {
-  return form.Columns == columns && form.PendingWidth() == 0 &&
+  return form.Columns == columns &&
          form.frameGeometry().width() == columns * 6 + 28;  // 96 dpi: 15 twips a pixel
 }
 
@@ -104,7 +104,6 @@ void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   const int outer = form.frameGeometry().width();
   qInfo("asked for 400 columns (%d px); granted outer width %d px, %d columns", 400 * 6 + 28, outer, columns);
   QVERIFY2(columns >= 10, qPrintable(QString::number(columns)));
-  QCOMPARE(form.PendingWidth(), 0);
   // Whatever the window system granted, the window is back on whole columns or
   // keeps the width it insists on; and nothing keeps moving.
   QCOMPARE(columns, (outer * 15 - 420) / 90);
@@ -121,7 +120,7 @@ void E2eLayout::dragSnapsToWholeColumns() {
   const QPoint at = form.frameGeometry().topLeft();
   e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(form.winId()), QStringLiteral("600"),
                                        QString::number(form.height())});
-  QVERIFY(QTest::qWaitFor([&] { return form.PendingWidth() == 0 && form.Columns == (602 * 15 - 420) / 90; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return form.Columns == (602 * 15 - 420) / 90; }, 5000));
   QVERIFY(QTest::qWaitFor([&] { return Settled(form, form.Columns); }, 5000));
   QCOMPARE(form.frameGeometry().topLeft(), at);
   form.SetColumns(60);

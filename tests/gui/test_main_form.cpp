@@ -70,6 +70,7 @@ class TestMainForm : public QObject {
   void menuShortcutsWinOverTheTextBox();
   void contextMenuDoesNotAdvertiseTheTakenKeys();
   void panel1FollowsTheWindowAndNeverGoesNegative();
+  void aWidthTheWindowSystemRefusesEndsWithoutALoop();
 };
 
 void TestMainForm::startsInItsInitialState() {
@@ -354,6 +355,25 @@ void TestMainForm::panel1FollowsTheWindowAndNeverGoesNegative() {
   QTRY_COMPARE(form.Panels[0]->width(), Px(80 * 90 + 420 - 1330));
   form.SetColumns(10);  // a 1320-twip window would give panel 1 a width of -10
   QTRY_COMPARE(form.Panels[0]->width(), 0);
+}
+
+void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
+  FakePlatform platform;
+  MainForm form(platform);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  const int height = form.frameGeometry().height();
+  form.SetColumns(80);
+  // The window system answers the request with a width of its own (say, a
+  // minimum it enforces): the window snaps to the columns that width holds.
+  DragTo(form, 500, height);
+  QCOMPARE(form.Columns, (500 * 15 - 420) / 90);
+  QCOMPARE(OuterWidth(form), Px(form.Columns * 90 + 420));
+  // It insists. Asking again would go on for ever; the window keeps what it got.
+  DragTo(form, 500, height);
+  QCOMPARE(OuterWidth(form), 500);
+  QCOMPARE(form.Columns, (500 * 15 - 420) / 90);
+  QCOMPARE(form.Panels[1]->text(), QString::number(form.Columns));
 }
 
 QTEST_MAIN(TestMainForm)
