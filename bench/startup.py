@@ -33,8 +33,11 @@ def find_window(d, pid_title):
 
 
 def painted(w):
-    g = w.get_geometry()
-    img = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    try:
+        g = w.get_geometry()
+        img = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    except Exception:  # being reparented or resized right now
+        return False
     data = img.data
     return len(set(data[i:i + 4] for i in range(0, len(data), 4 * 7))) > 1
 

@@ -27,8 +27,8 @@ QFont TitleFont() {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/taltrove-%1.png").arg(size), QSize(size, size));
-  icon.addFile(QStringLiteral(":/taltrove.svg"));
+  // Drawn from taltrove.svg; the pixel sizes spare start-up the SVG engine.
+  for (int size : {16, 32, 48}) icon.addFile(QStringLiteral(":/taltrove-%1.png").arg(size), QSize(size, size));
   return icon;
 }
 

@@ -14,7 +14,7 @@ QFont TextBoxFont();
 // Proportional, for the version box's title.
 QFont TitleFont();
 
-// 16, 32, 48 and 256 pixels drawn, the scalable drawing where SVG is supported.
+// Drawn at 16, 32 and 48 pixels from resources/taltrove.svg.
 QIcon ProgramIcon();
 
 // Style, icon and Japanese texts for Qt's own dialogs, as the program sets them up.

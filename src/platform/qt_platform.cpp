@@ -94,14 +94,17 @@ bool QtDialog::ShowSave(QWidget* parent) {
   }
 }
 
-QtPlatform::QtPlatform() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) probe_ = X11ClipboardProbe::Connect();
-}
+QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() = default;
 
 std::optional<QString> QtPlatform::ReadClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
+  // Connected on the first read: only the watch reads, and most runs never do.
+  if (!probeTried_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    probeTried_ = true;
+    probe_ = X11ClipboardProbe::Connect();
+  }
   if (probe_ && !clipboard->ownsClipboard() && !probe_->OwnerAnswers()) return std::nullopt;
   return clipboard->text(QClipboard::Clipboard);
 }
@@ -110,7 +113,7 @@ bool QtPlatform::WriteClipboard(const QString& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(text, QClipboard::Clipboard);
   // Where the platform can tell, a write that did not make us the owner failed.
-  return !probe_ || clipboard->ownsClipboard();
+  return QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsClipboard();
 }
 
 bool QtPlatform::IsActiveWindow(const QWidget* window) { return QApplication::activeWindow() == window; }

@@ -39,5 +39,6 @@ class QtPlatform : public Platform {
 
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;
+  bool probeTried_ = false;
   QtDialog dialog_;
 };
