@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <spawn.h>
@@ -240,27 +242,6 @@ BENCHMARK(BM_IconvToolEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenWithSetPlainText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// Prints as usual and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
-  // Throughput of `ours` over that of `other`: above 1, ours is faster.
-  void PrintRatio(const char* ours, const char* other) const {
-    const auto a = seconds_.find(ours), b = seconds_.find(other);
-    if (a == seconds_.end() || b == seconds_.end()) return;
-    std::printf("%-24s vs %-24s %.2fx\n", ours, other, b->second / a->second);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 }  // namespace
 

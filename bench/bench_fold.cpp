@@ -7,6 +7,8 @@
 
 #include <QSysInfo>
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -155,25 +157,6 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 BENCHMARK(BM_IconvDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_IconvEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// Prints as usual and keeps each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
-  void PrintRatio(const char* ours, const char* plain) const {
-    const auto a = seconds_.find(ours), b = seconds_.find(plain);
-    if (a == seconds_.end() || b == seconds_.end()) return;
-    std::printf("%s / %s throughput: %.2fx\n", ours, plain, b->second / a->second);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
 
 }  // namespace
 

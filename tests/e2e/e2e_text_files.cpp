@@ -2,6 +2,7 @@
 // keyboard in a real X session; the bytes on disk are the proof.
 
 #include "common/appearance.h"
+#include "file_support.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
@@ -23,21 +24,9 @@
 
 namespace {
 
-QString BoxText(const MainForm& form) {
-  QString text = form.Tx->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  return text;
-}
-
-bool Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray Read(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using file_support::BoxText;
+using file_support::Read;
+using file_support::Write;
 
 bool IsMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
 

@@ -2,6 +2,7 @@
 // and real files.
 
 #include "fake_platform.h"
+#include "file_support.h"
 #include "main_window/main_form.h"
 
 #include <QDir>
@@ -29,25 +30,9 @@ namespace {
 QByteArray Bytes(const char* hex) { return QByteArray::fromHex(hex); }
 QString Text(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The box's text with '\n' between lines and nothing else translated.
-QString BoxText(const MainForm& form) {
-  QString text = form.Tx->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  return text;
-}
-
-bool Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Null when the file can't be read.
-QByteArray Read(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QByteArray bytes = file.readAll();
-  return bytes.isNull() ? QByteArray("") : bytes;
-}
+using file_support::BoxText;
+using file_support::Read;
+using file_support::Write;
 
 bool MakeFifo(const QString& path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Google Benchmark's console output, plus throughput ratios between two
+// benchmarks of the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+  }
+
+  // Throughput of `ours` over that of `other`: above 1, ours is faster.
+  void PrintRatio(const char* ours, const char* other) const {
+    const auto a = seconds_.find(ours), b = seconds_.find(other);
+    if (a == seconds_.end() || b == seconds_.end()) return;
+    std::printf("%-24s vs %-24s %.2fx\n", ours, other, b->second / a->second);
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
