@@ -135,13 +135,14 @@ void BM_Decode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * in.size());
 }
 
-void BM_IconvCallDecode(benchmark::State& state) {
-  const QByteArray& in = TheFiles().bytes;
-  std::vector<char> out(static_cast<size_t>(in.size()) * 2);
-  iconv_t cd = iconv_open(kUtf16, "CP932");
+// One bare iconv() call per iteration over `inBytes` bytes at `in`.
+void IconvLoop(benchmark::State& state, const char* to, const char* from, const char* in, size_t inBytes,
+               size_t outBytes, qsizetype counted) {
+  std::vector<char> out(outBytes);
+  iconv_t cd = iconv_open(to, from);
   for (auto _ : state) {
-    char* inPtr = const_cast<char*>(in.constData());
-    size_t inLeft = static_cast<size_t>(in.size());
+    char* inPtr = const_cast<char*>(in);
+    size_t inLeft = inBytes;
     char* outPtr = out.data();
     size_t outLeft = out.size();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -149,7 +150,13 @@ void BM_IconvCallDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   iconv_close(cd);
-  state.SetBytesProcessed(state.iterations() * in.size());
+  state.SetBytesProcessed(state.iterations() * counted);
+}
+
+void BM_IconvCallDecode(benchmark::State& state) {
+  const QByteArray& in = TheFiles().bytes;
+  IconvLoop(state, kUtf16, "CP932", in.constData(), static_cast<size_t>(in.size()), static_cast<size_t>(in.size()) * 2,
+            in.size());
 }
 
 void BM_IconvToolDecode(benchmark::State& state) {
@@ -170,19 +177,8 @@ void BM_Encode(benchmark::State& state) {
 
 void BM_IconvCallEncode(benchmark::State& state) {
   const Files& f = TheFiles();
-  std::vector<char> out(static_cast<size_t>(f.text.size()) * 2);
-  iconv_t cd = iconv_open("CP932", kUtf16);
-  for (auto _ : state) {
-    char* inPtr = reinterpret_cast<char*>(const_cast<QChar*>(f.text.constData()));
-    size_t inLeft = static_cast<size_t>(f.text.size()) * 2;
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) state.SkipWithError("iconv failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  iconv_close(cd);
-  state.SetBytesProcessed(state.iterations() * f.bytes.size());
+  IconvLoop(state, "CP932", kUtf16, reinterpret_cast<const char*>(f.text.constData()),
+            static_cast<size_t>(f.text.size()) * 2, static_cast<size_t>(f.text.size()) * 2, f.bytes.size());
 }
 
 void BM_IconvToolEncode(benchmark::State& state) {
