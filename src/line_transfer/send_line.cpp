@@ -1,6 +1,6 @@
 // The 100 ms exchange between the text box and the clipboard.
 
-#include "line_transfer/fold_caret_line.h"
+#include "core/fold_caret_line.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 

@@ -1,6 +1,6 @@
-#include "line_transfer/fold_caret_line.h"
+#include "core/fold_caret_line.h"
 
-#include "common/is_wide.h"
+#include "core/is_wide.h"
 
 #include <algorithm>
 
