@@ -5,6 +5,7 @@
 #include "core/geometry.h"
 #include "core/layout.h"
 #include "main_window/status_panel.h"
+#include "main_window/text_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
 MainForm::~MainForm() = default;
 
 void MainForm::createTextBox() {
-  Tx = new QPlainTextEdit(this);
+  Tx = new TextBox(this);
   Tx->setObjectName(QStringLiteral("Tx"));
   Tx->setFont(common::TextBoxFont());
   Tx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
