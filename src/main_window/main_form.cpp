@@ -6,6 +6,7 @@
 #include "core/layout.h"
 #include "main_window/status_panel.h"
 #include "main_window/text_box.h"
+#include "text_files/text_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
   createTextBox();
+  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_);
   createMenus();
   createStatusBar();
   createTimer();
@@ -310,6 +312,13 @@ void MainForm::Stb_PanelClick(int panel) {
 }
 
 void MainForm::mnFC_Click() { replaceText(QString()); }
+
+// Text files.
+
+QString MainForm::ReadTextFile() { return TextFiles->ReadTextFile(); }
+void MainForm::mnFO_Click() { TextFiles->Open(); }
+void MainForm::mnFA_Click() { TextFiles->Add(); }
+void MainForm::mnFS_Click() { TextFiles->Save(); }
 
 void MainForm::mnFX_Click() {
   SendLine();
