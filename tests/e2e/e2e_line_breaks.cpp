@@ -78,9 +78,12 @@ void E2eLineBreaks::cleanupTestCase() {
 // Each test starts with an empty box that has the keyboard, the watch off.
 void E2eLineBreaks::init() {
   if (form_->Watch) form_->mnRM_Click();
-  form_->mnFC_Click();
   QVERIFY(e2e::Activate(*form_));
   form_->Tx->setFocus();
+  // A line unlike the last one sent, so that the empty line goes out again.
+  form_->Tx->setPlainText(QStringLiteral("init"));
+  QVERIFY(waitForClipboard("init\r\n"));
+  form_->mnFC_Click();
   QVERIFY(waitForClipboard("\r\n"));
 }
 
