@@ -3,6 +3,7 @@
 #include "core/box_text.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -38,6 +40,39 @@ auto OffGuiThread(Work work) {
   // The loop also ends when the program is quitting; the result is still awaited.
   worker->wait();
   return result;
+}
+
+// Puts `text` into the box at `position`, or in place of everything, as one
+// undo step. A large text goes in a piece at a time with the window painting
+// in between, so that a long file does not freeze it; user input waits.
+void InsertInPieces(QPlainTextEdit& box, int position, const QString& text, bool replaceAll) {
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  const qsizetype size = text.size();
+  int at = position;
+  qsizetype from = 0;
+  do {
+    qsizetype to = std::min(size, from + kPiece);
+    // Not between CR and LF, which would make two line breaks, nor inside a
+    // surrogate pair.
+    while (to < size && to > from + 1 && ((text[to - 1] == u'\r' && text[to] == u'\n') || text[to - 1].isHighSurrogate()))
+      --to;
+    QTextCursor cursor(box.document());
+    if (from == 0) {
+      cursor.beginEditBlock();
+      if (replaceAll) cursor.select(QTextCursor::Document);
+      else cursor.setPosition(at);
+    } else {
+      // A position, not the cursor of the piece before: should the tick
+      // append a clipping meanwhile, it stays after the file's text.
+      cursor.joinPreviousEditBlock();
+      cursor.setPosition(at);
+    }
+    cursor.insertText(from == 0 && to == size ? text : text.mid(from, to - from));
+    at = cursor.position();
+    cursor.endEditBlock();
+    from = to;
+    if (from < size) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  } while (from < size);
 }
 
 }  // namespace
@@ -73,11 +108,7 @@ void TextFileCommands::Open() {
   if (text.isNull()) return;  // the box keeps what the user had
   WaitCursor wait;
   // One step in the box's undo history, unlike setPlainText.
-  QTextCursor cursor(box_.document());
-  cursor.beginEditBlock();
-  cursor.select(QTextCursor::Document);
-  cursor.insertText(text);
-  cursor.endEditBlock();
+  InsertInPieces(box_, 0, text, true);
   // A new text is read from its start.
   QTextCursor caret = box_.textCursor();
   caret.movePosition(QTextCursor::Start);
@@ -90,11 +121,7 @@ void TextFileCommands::Add() {
   const QString text = ReadTextFile();
   if (text.isEmpty()) return;
   WaitCursor wait;
-  QTextCursor cursor(box_.document());
-  cursor.setPosition(box_.textCursor().selectionStart());
-  cursor.beginEditBlock();
-  cursor.insertText(text);
-  cursor.endEditBlock();
+  InsertInPieces(box_, box_.textCursor().selectionStart(), text, false);
 }
 
 void TextFileCommands::Save() {

@@ -106,6 +106,8 @@ class TestTextFiles : public QObject {
   void saveKeepsTheSameFile_data();
   void saveKeepsTheSameFile();
   void openReadsOffTheGuiThread();
+  void largeTextGoesInWhole_data();
+  void largeTextGoesInWhole();
 };
 
 void TestTextFiles::initTestCase() {
@@ -637,6 +639,48 @@ void TestTextFiles::openReadsOffTheGuiThread() {
   // What a file brings in goes through the same line rule as a paste.
   QCOMPARE(BoxText(f.form), QStringLiteral("read from any.txt\nx"));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestTextFiles::largeTextGoesInWhole_data() {
+  QTest::addColumn<bool>("add");
+  QTest::newRow("open") << false;
+  QTest::newRow("add") << true;
+}
+
+// A text of several pieces: the window handles events between them, the
+// pieces join without a seam, and one undo takes all of it back.
+void TestTextFiles::largeTextGoesInWhole() {
+  QFETCH(bool, add);
+  Fixture f;
+  QString text;
+  const QString line = QStringLiteral("0123456789あいうえお\r\n");
+  while (text.size() < (2 << 20) + 100000) text += line;
+  // A CR LF and a surrogate pair right across the places a piece may end.
+  text.replace((1 << 20) - 1, 2, QStringLiteral("\r\n"));
+  text.replace((2 << 20) - 1, 2, QStringLiteral("\U0001F600"));
+  QString expected = text;
+  expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (add) expected = u'a' + expected + u'b';
+  f.form.Tx->setPlainText(QStringLiteral("ab"));
+  Select(*f.form.Tx, 1, 1);
+  f.form.TextFiles->Reader = [&](const QString&) -> text_files::ReadResult { return {text, {}}; };
+  f.platform.dialog.answers = {f.Path("big.txt")};
+  int midway = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  connect(&probe, &QTimer::timeout, [&] {
+    const int n = f.form.Tx->document()->characterCount();
+    midway += n > 10 && n < expected.size() - (1 << 20);
+  });
+  probe.start();
+
+  add ? f.form.mnFA_Click() : f.form.mnFO_Click();
+  probe.stop();
+  QVERIFY(midway > 0);
+  QCOMPARE(BoxText(f.form).size(), expected.size());
+  QVERIFY(BoxText(f.form) == expected);
+  f.form.Tx->undo();
+  QCOMPARE(BoxText(f.form), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestTextFiles)
