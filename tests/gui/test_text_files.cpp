@@ -203,6 +203,12 @@ void TestTextFiles::unencodableCharactersAreAskedAbout_data() {
                                                << QStringList{Text(u"3 行目: 「\U0001F600」(U+1F600)")} << QByteArray("a\r\nb\r\nx?");
   QTest::newRow("lone surrogate shown by its code") << Text(u"\nab\xd800") << true << 1 << QStringList{Text(u"2 行目: U+D800")}
                                                     << QByteArray("\r\nab?");
+  // An escaped lone lead byte (from opening a file) before a typed letter
+  // would pair with it into another character on reading.
+  QTest::newRow("escaped lead byte before a typed letter, yes") << Text(u"A\uf781A") << true << 1
+                                                                << QStringList{Text(u"1 行目: U+F781")} << QByteArray("A?A");
+  QTest::newRow("icon-font character on a katakana byte, no") << Text(u"\n\uf7b1") << false << 1
+                                                              << QStringList{Text(u"2 行目: U+F7B1")} << QByteArray();
   QTest::newRow("seven, five listed")
       << Text(u"\u00e9\n\u00e0\u00e8\n\n\n\u00ec\u00f2\u00f9\u00fc") << false << 7
       << QStringList{Text(u"1 行目: 「\u00e9」"), Text(u"2 行目: 「\u00e0」"), Text(u"2 行目: 「\u00e8」"), Text(u"5 行目: 「\u00ec」"),
