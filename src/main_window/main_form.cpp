@@ -46,10 +46,10 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
   createTextBox();
-  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_);
   createMenus();
   createStatusBar();
   createTimer();
+  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, &MainForm::keepClipboardAsPlainText);
   // The initial client area, replaced by the column width in Form_Load.

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -77,8 +78,8 @@ void InsertInPieces(QPlainTextEdit& box, int position, const QString& text, bool
 
 }  // namespace
 
-TextFileCommands::TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform)
-    : window_(window), box_(box), platform_(platform) {}
+TextFileCommands::TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick)
+    : window_(window), box_(box), platform_(platform), tick_(tick) {}
 
 QString TextFileCommands::ReadTextFile() {
   Dialog& dialog = platform_.FileDialog();
@@ -88,6 +89,7 @@ QString TextFileCommands::ReadTextFile() {
   if (path.isEmpty()) return {};
   text_files::ReadResult read;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
     read = OffGuiThread([&reader = Reader, path] {
       text_files::ReadResult r = reader(path);
@@ -106,6 +108,7 @@ QString TextFileCommands::ReadTextFile() {
 void TextFileCommands::Open() {
   const QString text = ReadTextFile();
   if (text.isNull()) return;  // the box keeps what the user had
+  const QSignalBlocker pause(tick_);
   WaitCursor wait;
   // One step in the box's undo history, unlike setPlainText.
   InsertInPieces(box_, 0, text, true);
@@ -120,6 +123,7 @@ void TextFileCommands::Add() {
   // a clipping into the box while it was open.
   const QString text = ReadTextFile();
   if (text.isEmpty()) return;
+  const QSignalBlocker pause(tick_);
   WaitCursor wait;
   InsertInPieces(box_, box_.textCursor().selectionStart(), text, false);
 }

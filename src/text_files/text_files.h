@@ -9,13 +9,18 @@
 #include <functional>
 
 class Platform;
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 
 class TextFileCommands {
  public:
-  // `window` parents the dialogs and messages; `box` is the text box.
-  TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform);
+  // `window` parents the dialogs and messages; `box` is the text box; the
+  // signals of `tick` (the exchange's timer, may be null) wait while a file
+  // is read and goes into the box, as they would for a command that ran
+  // without handing control back: nothing is collected into a text that is
+  // about to be replaced, nor a half-loaded line sent.
+  TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick);
 
   // Shows the open dialog and reads the chosen file, off the GUI thread. A
   // null string when nothing was read (cancelled, or failed and reported);
@@ -32,4 +37,5 @@ class TextFileCommands {
   QWidget& window_;
   QPlainTextEdit& box_;
   Platform& platform_;
+  QObject* tick_;
 };

@@ -106,6 +106,7 @@ class TestTextFiles : public QObject {
   void saveKeepsTheSameFile_data();
   void saveKeepsTheSameFile();
   void openReadsOffTheGuiThread();
+  void clippingDuringALoadIsCollectedAfterIt();
   void largeTextGoesInWhole_data();
   void largeTextGoesInWhole();
 };
@@ -645,6 +646,29 @@ void TestTextFiles::openReadsOffTheGuiThread() {
   // What a file brings in goes through the same line rule as a paste.
   QCOMPARE(BoxText(f.form), QStringLiteral("read from any.txt\nx"));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The exchange waits while a file is read and goes in, as if the command
+// had not handed control back: a clipping that another program put on the
+// clipboard meanwhile is collected after the file's text, not into the text
+// the file replaces.
+void TestTextFiles::clippingDuringALoadIsCollectedAfterIt() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("old"));
+  f.form.Watch = true;
+  f.platform.dialog.answers = {f.Path("any.txt")};
+  f.platform.dialog.whileOpen = [&] {
+    f.platform.active = false;  // the user has switched to another program, which copies
+    f.form.WasActive = false;
+    f.platform.clipboard = QStringLiteral("clip");
+  };
+  f.form.TextFiles->Reader = [&](const QString&) -> text_files::ReadResult {
+    QThread::msleep(350);  // several ticks long
+    return {QStringLiteral("file"), {}};
+  };
+  f.form.mnFO_Click();
+  QCOMPARE(BoxText(f.form), QStringLiteral("file"));
+  QTRY_COMPARE(BoxText(f.form), QStringLiteral("file\nclip"));
 }
 
 void TestTextFiles::largeTextGoesInWhole_data() {
