@@ -114,7 +114,6 @@ class MainForm : public QMainWindow {
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
   void replaceText(const QString& text);
-  void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
 
   Platform& platform_;

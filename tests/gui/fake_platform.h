@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
+  int keeps = 0;
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -63,4 +64,5 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
+  void KeepClipboard() override { ++keeps; }
 };
