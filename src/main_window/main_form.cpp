@@ -310,6 +310,12 @@ void MainForm::Stb_PanelClick(int panel) {
 
 void MainForm::mnFC_Click() { replaceText(QString()); }
 
+void MainForm::closeEvent(QCloseEvent* event) {
+  // Closing ends the program without a final send; no tick may make one.
+  Timer->stop();
+  QMainWindow::closeEvent(event);
+}
+
 void MainForm::mnFX_Click() {
   SendLine();
   // No further ticks or handlers. What was just sent outlives the program:

@@ -103,6 +103,8 @@ class E2eExit : public QObject {
   void keeperServesTextTargets_data();
   void keeperServesTextTargets();
   void keeperAnswersMultiple();
+  void keeperLeavesTheTextToAManagerThatSavesIt_data();
+  void keeperLeavesTheTextToAManagerThatSavesIt();
   void keeperSendsLongTextsInPiecesAndNeverWaits();
   void keeperWithoutADisplaySaysSo();
 };
@@ -218,6 +220,38 @@ void E2eExit::keeperServesTextTargets() {
 void E2eExit::keeperAnswersMultiple() {
   QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc\r\n", 5s));
   QCOMPARE(Requestor(QStringLiteral("multiple")), QByteArray("UTF8_STRING UTF8_STRING 6162630d0a\nimage/png refused\n"));
+}
+
+void E2eExit::keeperLeavesTheTextToAManagerThatSavesIt_data() {
+  QTest::addColumn<bool>("saves");
+  QTest::newRow("manager saves") << true;
+  QTest::newRow("manager refuses") << false;
+}
+
+void E2eExit::keeperLeavesTheTextToAManagerThatSavesIt() {
+  QFETCH(bool, saves);
+  QProcess manager;
+  manager.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TALTROVE_E2E_DIR "/saving_manager.py"), saves ? QString() : QStringLiteral("refuse")});
+  auto stopManager = qScopeGuard([&] {
+    manager.kill();
+    manager.waitForFinished();
+  });
+  QVERIFY(QTest::qWaitFor([&] { return manager.canReadLine(); }, 10000));
+  QCOMPARE(manager.readLine(), QByteArray("manager\n"));
+
+  const QByteArray text = "kept by whom? \xE3\x81\x82\r\n";
+  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
+  QVERIFY(QTest::qWaitFor([&] { return manager.canReadLine(); }, 5000));
+  QCOMPARE(manager.readLine(), QByteArray("answered\n"));
+  if (saves) {
+    // Nobody else took the clipboard: the keeper ends because the manager has the text.
+    QVERIFY(QTest::qWaitFor([] { return KeepersOnThisDisplay().isEmpty(); }, 5000));
+  } else {
+    QTest::qWait(300);
+    QCOMPARE(KeepersOnThisDisplay().size(), 1);
+  }
+  QCOMPARE(e2e::ClipboardOut(), text);
 }
 
 void E2eExit::keeperSendsLongTextsInPiecesAndNeverWaits() {

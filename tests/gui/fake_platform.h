@@ -43,7 +43,7 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
-  int keeps = 0;
+  QStringList kept;  // the clipboard at each KeepClipboard
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -64,5 +64,5 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
-  void KeepClipboard() override { ++keeps; }
+  void KeepClipboard() override { kept.append(clipboard); }
 };
