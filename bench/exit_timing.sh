@@ -90,8 +90,14 @@ one_run() {
   local text="$1"
   "$binary" >/dev/null 2>&1 &
   local pid=$!
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n1 || true)
+  # xdotool's search gives up on a window that vanishes while it looks
+  # (the toolkit makes short-lived ones at start-up); look again.
+  local window=""
+  for _ in $(seq 200); do
+    window=$(timeout 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
   if [ -z "$window" ] || ! timeout 10 xdotool windowactivate --sync "$window"; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

@@ -84,10 +84,18 @@ bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chro
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, text.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, answerEnd.get(), STDOUT_FILENO);
+  // Signals blocked on this thread would stay blocked in the keeper for good.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   const QByteArray program = QFile::encodeName(path);
   char* argv[] = {const_cast<char*>(kKeeperName), nullptr};
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   text.reset();
   answerEnd.reset();

@@ -59,6 +59,23 @@ bool TakeClipboardAndKeepersEnd(const QByteArray& text) {
   return QTest::qWaitFor([] { return KeepersOnThisDisplay().isEmpty(); }, 5000);
 }
 
+// xdotool's search gives up on a window that vanishes while it looks (the
+// toolkit makes short-lived ones at start-up), so it looks again.
+QString VisibleWindowOf(qint64 pid) {
+  QString window;
+  const bool found = QTest::qWaitFor(
+      [&] {
+        window = QString::fromLatin1(e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"),
+                                                                          QStringLiteral("--onlyvisible"),
+                                                                          QStringLiteral("--pid"), QString::number(pid)})
+                                         .split('\n')
+                                         .value(0));
+        return !window.isEmpty();
+      },
+      20000);
+  return found ? window : QString();
+}
+
 QByteArray Requestor(const QString& mode) {
   return e2e::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/selection_requestor.py"), mode});
 }
@@ -148,12 +165,7 @@ void E2eExit::endingKeepsTheText() {
         program.waitForFinished();
       }
     });
-    const QString window = QString::fromLatin1(
-        e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(program.processId())})
-            .split('\n')
-            .value(0));
+    const QString window = VisibleWindowOf(program.processId());
     QVERIFY(!window.isEmpty());
     e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     QTest::qWait(200);
