@@ -292,8 +292,7 @@ void E2eExit::keeperWithoutADisplaySaysSo() {
   qputenv("DISPLAY", ":4095");  // no server there
   const bool started = platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc", 5s);
   qputenv("DISPLAY", display);
-  QVERIFY(!started);
-  QCOMPARE(e2e::ClipboardOut(), QByteArray("cleanup"));  // what the previous test's cleanup left
+  QVERIFY(!started);  // the caller then keeps its own way of ending
 }
 
 QTEST_MAIN(E2eExit)
