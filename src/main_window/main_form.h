@@ -106,6 +106,7 @@ class MainForm : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -117,7 +118,6 @@ class MainForm : public QMainWindow {
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
   void replaceText(const QString& text);
-  void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
 
   Platform& platform_;
