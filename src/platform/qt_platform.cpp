@@ -109,6 +109,12 @@ std::optional<QString> QtPlatform::ReadClipboard() {
   return clipboard->text(QClipboard::Clipboard);
 }
 
+ClipboardReader& QtPlatform::ClipboardWatch() {
+  // Made on first use: most runs never watch.
+  if (!reader_) reader_ = std::make_unique<NoClipboardReader>(QStringLiteral("この画面では使えません"));
+  return *reader_;
+}
+
 bool QtPlatform::WriteClipboard(const QString& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(text, QClipboard::Clipboard);
