@@ -1,6 +1,7 @@
 #include "platform/qt_platform.h"
 
 #include "platform/x11_clipboard_probe.h"
+#include "platform/x11_clipboard_reader.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -111,7 +112,12 @@ std::optional<QString> QtPlatform::ReadClipboard() {
 
 ClipboardReader& QtPlatform::ClipboardWatch() {
   // Made on first use: most runs never watch.
-  if (!reader_) reader_ = std::make_unique<NoClipboardReader>(QStringLiteral("この画面では使えません"));
+  if (!reader_) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      reader_ = X11ClipboardReader::ForApplication();
+    else
+      reader_ = std::make_unique<NoClipboardReader>(QStringLiteral("この画面では使えません"));
+  }
   return *reader_;
 }
 
