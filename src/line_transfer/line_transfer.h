@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 class QPlainTextEdit;
 class QWidget;
@@ -28,27 +30,31 @@ class LineTransfer : public QObject {
     bool watch = false;
   };
 
-  LineTransfer(Platform& platform, const QWidget* window);
+  LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options);
   // The box whose caret line is sent and the panel that shows it.
   void Attach(QPlainTextEdit* tx, StatusPanel* panel1);
 
   bool WasActive = false;  // active at the previous tick
   QString LastText;        // last text put on or taken from the clipboard
 
-  void SendLine(const Options& options);
-  void Tick(const Options& options);
+  void SendLine();
+  void Tick();
 
  private:
   void arm();
+  bool connectReader();
   void disarm();
   void collect(const QString& clip);
   void appendCollected(const QString& clip);
 
   Platform& platform_;
   const QWidget* window_;
+  std::function<Options()> options_;
+  std::chrono::steady_clock::time_point lastActive_{};  // the last tick that found the window active
   QPlainTextEdit* tx_ = nullptr;
   StatusPanel* panel1_ = nullptr;
-  ClipboardReader* reader_ = nullptr;  // connected once the watch first runs
+  ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
+  bool readerTried_ = false;
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {

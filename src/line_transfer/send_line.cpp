@@ -30,7 +30,8 @@ QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBr
 
 }  // namespace
 
-LineTransfer::LineTransfer(Platform& platform, const QWidget* window) : platform_(platform), window_(window) {}
+LineTransfer::LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options)
+    : platform_(platform), window_(window), options_(std::move(options)) {}
 
 void LineTransfer::Attach(QPlainTextEdit* tx, StatusPanel* panel1) {
   tx_ = tx;
@@ -38,7 +39,8 @@ void LineTransfer::Attach(QPlainTextEdit* tx, StatusPanel* panel1) {
   connect(tx_->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
 }
 
-void LineTransfer::SendLine(const Options& options) {
+void LineTransfer::SendLine() {
+  const Options options = options_();
   const QTextCursor cursor = tx_->textCursor();
   SendCache& cache = sendCache_;
   if (cache.edits != edits_ || cache.position != cursor.position() || cache.anchor != cursor.anchor() ||
@@ -58,11 +60,15 @@ void LineTransfer::SendLine(const Options& options) {
   LastText = out;
 }
 
-void LineTransfer::Tick(const Options& options) {
+void LineTransfer::Tick() {
+  const Options options = options_();
   const bool active = platform_.IsActiveWindow(window_);
+  if (active) lastActive_ = std::chrono::steady_clock::now();
+  // The reader is there before the window is left, so it knows what changed since.
+  if (options.watch && !reader_) connectReader();
   if (WasActive || active) {
     disarm();  // what others copy while the window is in use is not collected later
-    SendLine(options);
+    SendLine();
     WasActive = active;
     if (!active && options.watch) arm();
     return;
@@ -78,14 +84,18 @@ void LineTransfer::Tick(const Options& options) {
   if (clip) collect(*clip);
 }
 
+bool LineTransfer::connectReader() {
+  if (readerTried_) return reader_ != nullptr;
+  readerTried_ = true;
+  ClipboardReader& reader = platform_.ClipboardWatch();
+  if (!reader.IsAvailable()) return false;
+  reader_ = &reader;
+  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::collect);
+  return true;
+}
+
 void LineTransfer::arm() {
-  if (!reader_) {
-    ClipboardReader& reader = platform_.ClipboardWatch();
-    if (!reader.IsAvailable()) return;
-    reader_ = &reader;
-    connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::collect);
-  }
-  reader_->Start();
+  if (connectReader()) reader_->StartSince(lastActive_);
 }
 
 void LineTransfer::disarm() {
@@ -93,8 +103,9 @@ void LineTransfer::disarm() {
 }
 
 void LineTransfer::collect(const QString& clip) {
-  // The window came back before the tick noticed: the text belongs to the user's own work.
-  if (platform_.IsActiveWindow(window_)) {
+  // The window came back before the tick noticed (or the watch was turned
+  // off): the text is not the watch's.
+  if (!options_().watch || platform_.IsActiveWindow(window_)) {
     disarm();
     return;
   }

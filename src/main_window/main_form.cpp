@@ -40,7 +40,7 @@ class InLayoutScope {
 }  // namespace
 
 MainForm::MainForm(Platform& platform, QWidget* parent)
-    : QMainWindow(parent), Transfer(platform, this), platform_(platform) {
+    : QMainWindow(parent), Transfer(platform, this, [this] { return transferOptions(); }), platform_(platform) {
   tpp_ = common::TwipsPerPixel(platform_.PrimaryScreen().logicalDpi);
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
@@ -344,6 +344,6 @@ void MainForm::replaceText(const QString& text) {
 
 // Clipboard exchange: the work is the transfer object's.
 
-void MainForm::SendLine() { Transfer.SendLine(transferOptions()); }
+void MainForm::SendLine() { Transfer.SendLine(); }
 
-void MainForm::Timer_Timer() { Transfer.Tick(transferOptions()); }
+void MainForm::Timer_Timer() { Transfer.Tick(); }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <utility>
 
 class ClipboardReader : public QObject {
@@ -25,6 +26,14 @@ class ClipboardReader : public QObject {
   // read once and handed over by TextChanged. What the clipboard held before
   // the call is not reported. Cheap; called again while armed does nothing.
   virtual void Start() = 0;
+  // Like Start, and besides reports the clipboard's current text when another
+  // program changed it after `since` (while the reader existed). The watch
+  // arms a moment after the window was left; what was copied in that moment
+  // belongs to the watch too.
+  virtual void StartSince(std::chrono::steady_clock::time_point since) {
+    (void)since;
+    Start();
+  }
   // Disarms: no TextChanged is emitted after this returns, also for reads
   // already under way. Cheap; the connection may stay open.
   virtual void Stop() = 0;

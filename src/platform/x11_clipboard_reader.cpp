@@ -72,6 +72,8 @@ class Session {
         generation_(generation) {}
 
   std::deque<Change> notices;  // arrived, not yet handled
+  Change latest{XCB_NONE, 0};  // the newest owner, armed or not
+  Clock::time_point latestAt{};
   bool ownerChanged = false;  // a new owner arrived during the current read
   bool ownerGone = false;     // the owner being read went away during the read
   uint32_t reading = XCB_NONE;
@@ -115,6 +117,8 @@ class Session {
     if (notice->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) {
       // A change that came while the watch was off is never read later.
       notices.push_back({notice->owner, armed_ ? generation_.load() : 0});
+      latest = notices.back();
+      latestAt = Clock::now();
       if (reading != XCB_NONE) ownerChanged = true;
     } else if (reading != XCB_NONE && notice->owner == reading) {
       ownerGone = true;
@@ -292,6 +296,13 @@ void X11ClipboardReader::Start() {
   armed_ = true;
 }
 
+void X11ClipboardReader::StartSince(std::chrono::steady_clock::time_point since) {
+  if (started_) return;
+  Start();
+  catchUpSince_ = std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
+  Wake();
+}
+
 void X11ClipboardReader::Stop() {
   if (!started_) return;
   started_ = false;
@@ -325,6 +336,13 @@ void X11ClipboardReader::Run() {
       std::free(event);
     }
     if (xcb_connection_has_error(connection_)) return;
+    if (const int64_t since = catchUpSince_.exchange(-1); since >= 0) {
+      const Clock::time_point from{std::chrono::nanoseconds(since)};
+      if (session.latestAt > from && armed_) {
+        session.notices.clear();
+        session.notices.push_back({session.latest.owner, generation_});
+      }
+    }
     if (session.notices.empty()) {
       session.Poll(-1);
       continue;

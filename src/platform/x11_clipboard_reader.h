@@ -39,6 +39,7 @@ class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventF
   bool IsAvailable() const override { return true; }
   QString UnavailableReason() const override { return {}; }
   void Start() override;
+  void StartSince(std::chrono::steady_clock::time_point since) override;
   void Stop() override;
   bool IsStarted() const override { return started_; }
 
@@ -62,6 +63,8 @@ class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventF
   std::atomic<bool> armed_{false};
   std::atomic<bool> quit_{false};
   std::atomic<quint64> generation_{0};
+  // Steady-clock nanoseconds of a StartSince the thread has yet to look at; -1 for none.
+  std::atomic<int64_t> catchUpSince_{-1};
   uint8_t xfixesEvent_ = 0;
   uint32_t ownClipboardAtom_ = 0;  // CLIPBOARD on the toolkit's connection
   std::vector<uint32_t> textTargets_;  // and the text formats there
