@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class FakeDialog : public Dialog {
@@ -37,11 +38,16 @@ class FakeClipboardReader : public ClipboardReader {
   bool available = false;
   bool started = false;
   int starts = 0;
+  std::chrono::steady_clock::time_point since{};  // of the last StartSince
   bool IsAvailable() const override { return available; }
   QString UnavailableReason() const override { return available ? QString() : QStringLiteral("scripted"); }
   void Start() override {
     if (!started) ++starts;
     started = true;
+  }
+  void StartSince(std::chrono::steady_clock::time_point from) override {
+    if (!started) since = from;
+    Start();
   }
   void Stop() override { started = false; }
   bool IsStarted() const override { return started; }
