@@ -120,7 +120,7 @@ class Session {
       latest = notices.back();
       latestAt = Clock::now();
       if (reading != XCB_NONE) ownerChanged = true;
-    } else if (reading != XCB_NONE && notice->owner == reading) {
+    } else if (reading != XCB_NONE) {  // the owner closed or its window went: nothing more will come
       ownerGone = true;
     }
     return true;

@@ -66,6 +66,7 @@ class E2eWatch : public QObject {
   void bigClippingIsReadOnceWhole();
   void churnIsCollectedInOrder();
   void changeWhileActiveIsNotCollected();
+  void pasteOfTheProgramsTextIsSeen();
 
  private:
   void activateOther();
@@ -183,6 +184,24 @@ void E2eWatch::changeWhileActiveIsNotCollected() {
   QTest::qWait(500);
   QCOMPARE(Text(*form_), before);
   expectCollected(QStringLiteral("after coming back"));
+}
+
+void E2eWatch::pasteOfTheProgramsTextIsSeen() {
+  QVERIFY(e2e::Activate(*form_));
+  form_->Tx->setFocus();
+  e2e::Type(QStringLiteral("mine"));
+  QVERIFY(QTest::qWaitFor([&] { return form_->LastText.endsWith(QStringLiteral("mine\r\n")); }, 2000));
+  int pastes = 0;
+  QMetaObject::Connection counting =
+      connect(&platform_->ClipboardWatch(), &ClipboardReader::OwnTextRequested, this, [&] { ++pastes; });
+  // A look at the formats only is no paste; a request for the text is one.
+  e2e::Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                     QStringLiteral("-t"), QStringLiteral("TARGETS")});
+  QTest::qWait(200);
+  QCOMPARE(pastes, 0);
+  QVERIFY(e2e::ClipboardOut().endsWith("mine\r\n"));
+  QVERIFY(QTest::qWaitFor([&] { return pastes == 1; }, 1000));
+  disconnect(counting);
 }
 
 QTEST_MAIN(E2eWatch)
