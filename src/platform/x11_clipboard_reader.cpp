@@ -90,7 +90,9 @@ class Session {
         if (Take(event)) continue;
         if (match(event)) return true;
       }
-      if (xcb_connection_has_error(c_) || quit_ || ownerGone || generation_ != readingGeneration) return false;
+      // A newer owner makes this read stale: its text would be dropped anyway.
+      if (xcb_connection_has_error(c_) || quit_ || ownerGone || ownerChanged || generation_ != readingGeneration)
+        return false;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
       Poll(static_cast<int>(left));
