@@ -86,7 +86,12 @@ void E2eWatch::initTestCase() {
   QVERIFY(other_.waitForStarted());
   QTest::qWait(300);
   form_->mnRM_Click();
-  QVERIFY(platform_->ClipboardWatch().IsAvailable());
+  // The reader goes to the display the program opened, whatever DISPLAY says by then.
+  const QByteArray display = qgetenv("DISPLAY");
+  qputenv("DISPLAY", ":4242");
+  const bool available = platform_->ClipboardWatch().IsAvailable();
+  qputenv("DISPLAY", display);
+  QVERIFY(available);
   activateOther();
 }
 
