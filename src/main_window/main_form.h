@@ -107,6 +107,7 @@ class MainForm : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -118,7 +119,6 @@ class MainForm : public QMainWindow {
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
   void replaceText(const QString& text);
-  void keepClipboardAsPlainText();
   LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch}; }
 
   Platform& platform_;
