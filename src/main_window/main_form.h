@@ -9,9 +9,9 @@
 // Platform facilities come in through `Platform`, so tests can drive the
 // window with fakes.
 
+#include "main_window/window_sizer.h"
 #include "platform/platform.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -96,6 +96,8 @@ class MainForm : public QMainWindow {
 
   // Twips per device-independent pixel on the primary screen.
   double TwipsPerPixel() const { return tpp_; }
+  // The width decisions, for a look from tests and the e2e report.
+  const layout::WindowSizer& Sizer() const { return sizer_; }
   // Outer (frame) size in twips.
   double OuterWidthTwips() const;
   double OuterHeightTwips() const;
@@ -104,6 +106,7 @@ class MainForm : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createMenus();
@@ -111,8 +114,11 @@ class MainForm : public QMainWindow {
   void createStatusBar();
   void createTimer();
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
-  void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
+  layout::BoxMetrics measureTextBox() const;
+  layout::WindowState reportedState() const;
+  void windowSystemReported();
+  void frameMayHaveChanged();
   void replaceText(const QString& text);
   void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
@@ -120,14 +126,9 @@ class MainForm : public QMainWindow {
   Platform& platform_;
   double tpp_ = 15.0;
 
-  // The last outer width asked of the window system, and when.
-  int requestedWidth_ = 0;
-  QElapsedTimer requestClock_;
-  // A width the window system refused, and what it granted instead.
-  int refusedWidth_ = 0;
-  int grantedWidth_ = 0;
-  // Frame size (outer minus client) the last layout was made for.
-  QSize frameExtra_;
+  layout::WindowSizer sizer_;
+  QSize initialClient_;  // what Form_Load centred for
+  bool watchingWindow_ = false;
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {
