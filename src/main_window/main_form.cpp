@@ -190,6 +190,8 @@ layout::BoxMetrics MainForm::measureTextBox() const {
   // whole number of pixels.
   constexpr int kSample = 100;
   m.cellPx = QFontMetricsF(Tx->font(), Tx->viewport()).horizontalAdvance(QString(kSample, u'x')) / kSample;
+  const double ratio = devicePixelRatioF();
+  m.roundingPx = ratio == std::floor(ratio) ? 0 : 1;
   return m;
 }
 

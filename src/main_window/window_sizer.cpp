@@ -25,8 +25,13 @@ int WindowSizer::WidthFor(int columns) const {
   return metrics_.chromePx + static_cast<int>(std::ceil(columns * metrics_.cellPx - kEpsilon)) + kSlackPx;
 }
 
+bool WindowSizer::OnGrid(int clientWidth, int columns) const {
+  return std::abs(clientWidth - WidthFor(columns)) <= metrics_.roundingPx;
+}
+
 int WindowSizer::ColumnsAtOrBelow(int clientWidth) const {
-  return ClampColumns(FloorCells(clientWidth - metrics_.chromePx - kSlackPx, metrics_.cellPx));
+  return ClampColumns(
+      FloorCells(clientWidth + metrics_.roundingPx - metrics_.chromePx - kSlackPx, metrics_.cellPx));
 }
 
 int WindowSizer::CellsShown(int clientWidth) const {
@@ -59,8 +64,7 @@ std::optional<WindowSizer::Layout> WindowSizer::Request(int n, int clientWidth, 
     }
   }
   out.columns = ClampColumns(n);
-  const int width = WidthFor(out.columns);
-  if (width != clientWidth) out.ask = width;
+  if (!OnGrid(clientWidth, out.columns)) out.ask = WidthFor(out.columns);
   return out;
 }
 
@@ -83,7 +87,7 @@ WindowSizer::Action WindowSizer::Reported(int clientWidth, WindowState state) {
   if (pending_ && state == WindowState::Normal) {
     const int asked = *pending_;
     pending_.reset();
-    if (clientWidth == asked) {
+    if (std::abs(clientWidth - asked) <= metrics_.roundingPx) {
       refused_.reset();
       refusalsInARow_ = 0;
       return {};

@@ -22,6 +22,9 @@ enum class WindowState { Normal, Maximized, Minimized };
 struct BoxMetrics {
   double cellPx = 6.0;  // one half-width cell
   int chromePx = 24;    // client width the text never gets: box frame, scroll bar, document margins
+  // At a fractional scale the toolkit maps a width to device pixels edge by
+  // edge, and the width reported back may be a pixel off the one asked for.
+  int roundingPx = 0;
 };
 
 class WindowSizer {
@@ -34,8 +37,10 @@ class WindowSizer {
   void SetMetrics(BoxMetrics metrics) { metrics_ = metrics; }
   const BoxMetrics& Metrics() const { return metrics_; }
 
-  // Client width that shows exactly `columns` cells.
+  // Client width that shows exactly `columns` cells. Widths within
+  // roundingPx of it show them too (the slack covers that) and count as it.
   int WidthFor(int columns) const;
+  bool OnGrid(int clientWidth, int columns) const;
   // Columns a client width snaps to: the widest grid width at or below it.
   int ColumnsAtOrBelow(int clientWidth) const;
   // Whole cells a client width shows.

@@ -19,6 +19,7 @@ namespace {
 struct Desktop {
   WindowSizer sizer;
   int minWidth = 0, maxWidth = 1 << 20;
+  int skew = 0;  // what the toolkit's pixel rounding does to an answer
   int client = 349;  // the initial client area, 5235 twips at 96 dpi
   int normalClient = 349;
   WindowState state = WindowState::Normal;
@@ -50,7 +51,7 @@ struct Desktop {
       state = WindowState::Normal;
       client = normalClient;
     } else {
-      client = std::clamp(asked, minWidth, maxWidth);
+      client = std::clamp(asked, minWidth, maxWidth) + skew;
       normalClient = client;
     }
     Report();
@@ -82,28 +83,36 @@ class TestWindowSizer : public QObject {
 void TestWindowSizer::gridWidthsShowExactlyTheirCells_data() {
   QTest::addColumn<double>("cell");
   QTest::addColumn<int>("chrome");
-  QTest::newRow("96 dpi, 6 px cells") << 6.0 << 24;
-  QTest::newRow("hinted at 1.25: 8 device px = 6.4") << 6.4 << 24;
-  QTest::newRow("7 px cells") << 7.0 << 24;
-  QTest::newRow("a third of a pixel off") << 6.0 + 1.0 / 3 << 25;
-  QTest::newRow("wide chrome") << 6.0 << 40;
+  QTest::addColumn<int>("rounding");
+  QTest::newRow("96 dpi, 6 px cells") << 6.0 << 24 << 0;
+  QTest::newRow("fractional scale, 6 px cells") << 6.0 << 24 << 1;
+  QTest::newRow("hinted at 1.25: 8 device px = 6.4") << 6.4 << 24 << 1;
+  QTest::newRow("7 px cells") << 7.0 << 24 << 0;
+  QTest::newRow("a third of a pixel off") << 6.0 + 1.0 / 3 << 25 << 1;
+  QTest::newRow("wide chrome") << 6.0 << 40 << 0;
 }
 
 void TestWindowSizer::gridWidthsShowExactlyTheirCells() {
   QFETCH(double, cell);
   QFETCH(int, chrome);
+  QFETCH(int, rounding);
   WindowSizer sizer;
-  sizer.SetMetrics({cell, chrome});
+  sizer.SetMetrics({cell, chrome, rounding});
   for (int n = 10; n <= 400; ++n) {
     const int width = sizer.WidthFor(n);
-    const double text = width - chrome;
-    QVERIFY2(text >= n * cell && text < (n + 1) * cell, qPrintable(QStringLiteral("n %1 width %2").arg(n).arg(width)));
-    QCOMPARE(sizer.CellsShown(width), n);
-    QCOMPARE(sizer.ColumnsAtOrBelow(width), n);
-    // One pixel less is below the grid width: a drag there snaps down a column.
-    QCOMPARE(sizer.ColumnsAtOrBelow(width - 1), std::max(10, n - 1));
+    // The grid width, and what rounding may make of it, show n cells and no more.
+    for (int w = width - rounding; w <= width + rounding; ++w) {
+      const double text = w - chrome;
+      QVERIFY2(text >= n * cell && text < (n + 1) * cell, qPrintable(QStringLiteral("n %1 width %2").arg(n).arg(w)));
+      QCOMPARE(sizer.CellsShown(w), n);
+      QCOMPARE(sizer.ColumnsAtOrBelow(w), n);
+      QVERIFY(sizer.OnGrid(w, n));
+    }
+    QVERIFY(!sizer.OnGrid(width + rounding + 1, n));
+    // Narrower than that is below the grid width: a drag there snaps down a column.
+    QCOMPARE(sizer.ColumnsAtOrBelow(width - rounding - 1), std::max(10, n - 1));
     // Anything up to the next grid width snaps back to n.
-    QCOMPARE(sizer.ColumnsAtOrBelow(sizer.WidthFor(n + 1) - 1), n);
+    QCOMPARE(sizer.ColumnsAtOrBelow(sizer.WidthFor(n + 1) - rounding - 1), n);
   }
 }
 
@@ -143,40 +152,48 @@ void TestWindowSizer::arithmetic() {
 void TestWindowSizer::eventOrders_data() {
   QTest::addColumn<int>("minWidth");
   QTest::addColumn<int>("maxWidth");
+  QTest::addColumn<int>("skew");
   QTest::addColumn<QString>("script");
   const int any = 1 << 20;
   QTest::newRow("start-up and keys give the count asked for")
-      << 0 << any << "key 60; settle; =60/386; asks 1; key 40; settle; =40/266; key 80; settle; =80/506; asks 3";
-  QTest::newRow("a drag snaps down to whole columns") << 0 << any << "key 60; settle; drag 403; settle; =62/398";
-  QTest::newRow("a drag below 10 columns") << 0 << any << "key 60; settle; drag 50; settle; =10/86";
+      << 0 << any << 0 << "key 60; settle; =60/386; asks 1; key 40; settle; =40/266; key 80; settle; =80/506; asks 3";
+  QTest::newRow("a drag snaps down to whole columns") << 0 << any << 0 << "key 60; settle; drag 403; settle; =62/398";
+  QTest::newRow("a drag below 10 columns") << 0 << any << 0 << "key 60; settle; drag 50; settle; =10/86";
   QTest::newRow("a drag right after a request, then F6")
-      << 0 << any << "key 60; settle; drag 400; settle; =62/398; key 60; settle; =60/386";
+      << 0 << any << 0 << "key 60; settle; drag 400; settle; =62/398; key 60; settle; =60/386";
   QTest::newRow("a drag reported before the answer")
-      << 0 << any << "key 80; drag 400; settle; =62/398; asks 2; drag 300; settle; =45/296";
-  QTest::newRow("two drags in quick succession") << 0 << any << "key 60; settle; drag 400; drag 450; settle; =70/446";
+      << 0 << any << 0 << "key 80; drag 400; settle; =62/398; asks 2; drag 300; settle; =45/296";
+  QTest::newRow("two drags in quick succession") << 0 << any << 0 << "key 60; settle; drag 400; drag 450; settle; =70/446";
   QTest::newRow("a refused 10-column width: asked twice, then kept")
-      << 120 << any << "key 60; settle; key 10; settle; =16/120; asks 3; key 10; settle; =16/120; asks 4";
+      << 120 << any << 0 << "key 60; settle; key 10; settle; =16/120; asks 3; key 10; settle; =16/120; asks 4";
   QTest::newRow("after a refusal a granted request clears it")
-      << 120 << any << "key 10; settle; =16/120; key 40; settle; =40/266; drag 130; settle; =17/128";
+      << 120 << any << 0 << "key 10; settle; =16/120; key 40; settle; =40/266; drag 130; settle; =17/128";
   QTest::newRow("insisting on 500 px: on the grid, no second request")
-      << 500 << 500 << "key 80; settle; =79/500; asks 1; key 60; settle; =79/500; asks 2";
+      << 500 << 500 << 0 << "key 80; settle; =79/500; asks 1; key 60; settle; =79/500; asks 2";
   QTest::newRow("insisting on 503 px: off the grid, cells counted")
-      << 503 << 503 << "key 80; settle; =79/503; asks 2; drag 503; settle; =79/503; asks 2";
-  QTest::newRow("a maximum width") << 0 << 1000 << "key 160; settle; =160/986; key 400; settle; =162/998";
+      << 503 << 503 << 0 << "key 80; settle; =79/503; asks 2; drag 503; settle; =79/503; asks 2";
+  QTest::newRow("a maximum width") << 0 << 1000 << 0 << "key 160; settle; =160/986; key 400; settle; =162/998";
   QTest::newRow("maximise, choose a width, restored")
-      << 0 << any << "key 60; settle; max 1920; settle; =316/1920; key 40; =40/1920; settle; =40/266; asks 2";
-  QTest::newRow("maximise and restore by the user") << 0 << any << "key 80; settle; max 1000; settle; =162/1000; restore; settle; =80/506";
+      << 0 << any << 0 << "key 60; settle; max 1920; settle; =316/1920; key 40; =40/1920; settle; =40/266; asks 2";
+  QTest::newRow("maximise and restore by the user") << 0 << any << 0 << "key 80; settle; max 1000; settle; =162/1000; restore; settle; =80/506";
+  QTest::newRow("fractional scale: answers a pixel short are on the grid")
+      << 0 << any << -1 << "key 60; settle; =60/385; asks 1; drag 385; settle; =60/385; key 40; settle; =40/265; asks 2";
+  QTest::newRow("fractional scale: a pixel wide too")
+      << 0 << any << 1 << "key 60; settle; =60/387; drag 392; settle; =61/392; asks 1; drag 400; settle; =62/399";
   QTest::newRow("minimised: nothing changes")
-      << 0 << any << "key 60; settle; min; key 80; settle; =60/386; asks 1; unmin; settle; =60/386; asks 1";
+      << 0 << any << 0 << "key 60; settle; min; key 80; settle; =60/386; asks 1; unmin; settle; =60/386; asks 1";
 }
 
 void TestWindowSizer::eventOrders() {
   QFETCH(int, minWidth);
   QFETCH(int, maxWidth);
+  QFETCH(int, skew);
   QFETCH(QString, script);
   Desktop d;
   d.minWidth = minWidth;
   d.maxWidth = maxWidth;
+  d.skew = skew;
+  d.sizer.SetMetrics({6.0, 24, skew ? 1 : 0});
   for (const QString& raw : script.split(u';')) {
     const QString step = raw.trimmed();
     const QStringList w = step.split(u' ');
