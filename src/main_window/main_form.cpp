@@ -271,11 +271,7 @@ void MainForm::frameMayHaveChanged() {
   if (sizer_.FrameReported(windowHandle()->frameMargins()) && StateOf(windowState()) == layout::WindowState::Normal) {
     // Form_Load centred the initial size before any frame existed; centre it
     // again as framed, still for the initial size, widened to the right.
-    const QMargins f = sizer_.Frame();
-    const QSize outer = initialClient_.grownBy(f);
-    const ScreenInfo screen = platform_.PrimaryScreen();
-    const QPointF at = common::CenterPosition(QSizeF(screen.size), QSizeF(outer));
-    move(qRound(at.x()), qRound(at.y()));
+    common::CenterForm(*this, platform_.PrimaryScreen(), initialClient_.grownBy(sizer_.Frame()));
   }
   if (!InLayout) layOutTextBox();
 }
