@@ -201,10 +201,6 @@ static layout::WindowState StateOf(Qt::WindowStates states) {
   return layout::WindowState::Normal;
 }
 
-layout::WindowState MainForm::reportedState() const {
-  return StateOf(windowHandle() ? windowHandle()->windowStates() : windowState());
-}
-
 void MainForm::SetColumns(int n) {
   InLayoutScope scope(InLayout);
   sizer_.SetMetrics(measureTextBox());
@@ -250,10 +246,13 @@ void MainForm::showEvent(QShowEvent* event) {
   }
 }
 
-void MainForm::windowSystemReported() {
-  const auto action = sizer_.Reported(windowHandle()->width(), reportedState());
+void MainForm::windowSystemReported(bool state) {
+  // A state report carries the new state; the toolkit's own state changes
+  // show up here only once the window system has made them.
+  const auto action = state ? sizer_.StateReported(StateOf(windowHandle()->windowStates()))
+                            : sizer_.SizeReported(windowHandle()->width());
   if (!action.relayout) return;
-  // After the toolkit has passed the report on to the widgets.
+  // After the toolkit has passed the reports at hand on to the widgets.
   QMetaObject::invokeMethod(
       this,
       [this, columns = action.columns] {
@@ -298,7 +297,8 @@ void MainForm::mnRXX_Click(int index) { SetColumns(index); }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle()) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) windowSystemReported();
+    if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)
+      windowSystemReported(event->type() == QEvent::WindowStateChange);
     return false;
   }
   if (watched == Tx) {

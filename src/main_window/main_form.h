@@ -116,8 +116,7 @@ class MainForm : public QMainWindow {
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
   void layOutTextBox();
   layout::BoxMetrics measureTextBox() const;
-  layout::WindowState reportedState() const;
-  void windowSystemReported();
+  void windowSystemReported(bool state);
   void frameMayHaveChanged();
   void replaceText(const QString& text);
   void keepClipboardAsPlainText();

@@ -38,10 +38,12 @@ int WindowSizer::CellsShown(int clientWidth) const {
   return ClampColumns(FloorCells(clientWidth - metrics_.chromePx, metrics_.cellPx));
 }
 
-std::optional<WindowSizer::Layout> WindowSizer::Request(int n, int clientWidth, WindowState state) {
-  if (state == WindowState::Minimized) return std::nullopt;
+std::optional<WindowSizer::Layout> WindowSizer::Request(int n, int clientWidth, WindowState toolkitState) {
+  const auto either = [&](WindowState special) { return state_ == special || toolkitState == special; };
+  if (either(WindowState::Minimized)) return std::nullopt;
   Layout out;
-  if (state == WindowState::Maximized) {
+  // Until a restore's size is reported the width is still the maximised one.
+  if (either(WindowState::Maximized) || restoring_) {
     if (n != 0) {
       // The width is set once the window system reports the normal state.
       wanted_ = ClampColumns(n);
@@ -70,21 +72,49 @@ std::optional<WindowSizer::Layout> WindowSizer::Request(int n, int clientWidth, 
 
 void WindowSizer::Asked(int clientWidth) { pending_ = clientWidth; }
 
-WindowSizer::Action WindowSizer::Reported(int clientWidth, WindowState state) {
+WindowSizer::Action WindowSizer::StateReported(WindowState state) {
   const WindowState before = state_;
   state_ = state;
   if (state == WindowState::Minimized) return {};
-  if (state == WindowState::Normal && wanted_) {
-    // Restored after a width was chosen while maximised: apply it now.
+  refused_.reset();
+  refusalsInARow_ = 0;
+  if (state == WindowState::Maximized) {
+    if (before != WindowState::Maximized) maximisedWidth_ = lastWidth_.value_or(0);
+    restoring_ = false;
+    return {true, 0};
+  }
+  if (before == WindowState::Maximized && !(lastWidth_ && *lastWidth_ < maximisedWidth_)) {
+    // Restored, and the restored size is yet to come: lay out with that.
+    restoring_ = true;
+    return {};
+  }
+  return Restored();
+}
+
+WindowSizer::Action WindowSizer::Restored() {
+  restoring_ = false;
+  pending_.reset();
+  if (wanted_) {
+    // A width chosen while maximised.
     const qint16 columns = *wanted_;
     wanted_.reset();
-    pending_.reset();
-    lastWidth_ = clientWidth;
     return {true, columns};
   }
-  const bool userResize = !lastWidth_ || clientWidth != *lastWidth_ || state != before;
+  return {true, 0};
+}
+
+WindowSizer::Action WindowSizer::SizeReported(int clientWidth) {
+  if (state_ == WindowState::Minimized) return {};
+  const bool changed = !lastWidth_ || clientWidth != *lastWidth_;
   lastWidth_ = clientWidth;
-  if (pending_ && state == WindowState::Normal) {
+  if (state_ == WindowState::Maximized) {
+    // Maximising widens: the widest width seen is the maximised one. A
+    // narrower one is the restore, reported before its state.
+    maximisedWidth_ = std::max(maximisedWidth_, clientWidth);
+    return {true, 0};
+  }
+  if (restoring_ || wanted_) return Restored();
+  if (pending_) {
     const int asked = *pending_;
     pending_.reset();
     if (std::abs(clientWidth - asked) <= metrics_.roundingPx) {
@@ -96,8 +126,8 @@ WindowSizer::Action WindowSizer::Reported(int clientWidth, WindowState state) {
     ++refusalsInARow_;
     return {true, 0};
   }
-  pending_.reset();
-  if (userResize) {
+  if (changed) {
+    // The user's resize.
     refused_.reset();
     refusalsInARow_ = 0;
   }

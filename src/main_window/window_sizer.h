@@ -51,9 +51,11 @@ class WindowSizer {
     std::optional<int> ask;  // client width to request
     bool restore = false;    // leave the maximised state first
   };
-  // SetColumns: `n` 0 takes the count from the window. nullopt while
-  // minimised: nothing changes.
-  std::optional<Layout> Request(int n, int clientWidth, WindowState state);
+  // SetColumns: `n` 0 takes the count from the window. `toolkitState` is the
+  // state the toolkit believes in, which runs ahead of the window system's
+  // report when the program itself changes it; either one being special
+  // counts. nullopt while minimised: nothing changes.
+  std::optional<Layout> Request(int n, int clientWidth, WindowState toolkitState);
   // The request for `clientWidth` went out to the window system.
   void Asked(int clientWidth);
 
@@ -61,8 +63,11 @@ class WindowSizer {
     bool relayout = false;
     int columns = 0;  // for SetColumns; 0 takes them from the window
   };
-  // The window system reported the client width and the window state.
-  Action Reported(int clientWidth, WindowState state);
+  // The window system reported the client width, or the window state. A
+  // relayout is to run once the reports at hand have all been taken in: a
+  // window manager may report a restore's state and size in either order.
+  Action SizeReported(int clientWidth);
+  Action StateReported(WindowState state);
 
   // The frame as the window manager reports it (it may come late and change
   // with a theme). True the first time a frame shows up: the window is then
@@ -72,9 +77,10 @@ class WindowSizer {
   int OuterWidth(int clientWidth) const { return clientWidth + frame_.left() + frame_.right(); }
 
   bool AwaitingAnswer() const { return pending_.has_value(); }
-  std::optional<int> RefusedWidth() const { return refused_ ? std::optional<int>(refused_->asked) : std::nullopt; }
 
  private:
+  Action Restored();
+
   struct Refusal {
     int asked = 0;
     int granted = 0;
@@ -87,6 +93,8 @@ class WindowSizer {
   std::optional<int> lastWidth_;    // last reported client width
   WindowState state_ = WindowState::Normal;
   std::optional<qint16> wanted_;    // columns to apply once the window is restored
+  int maximisedWidth_ = 0;
+  bool restoring_ = false;          // restored; the restored size not reported yet
   QMargins frame_;
   bool framed_ = false;
 };

@@ -72,6 +72,7 @@ class E2eLayout : public QObject {
   void rowsHoldExactlyColumnsCells();
   void aRefusedWidthSnapsBackWithoutALoop();
   void dragSnapsToWholeColumns();
+  void maximisedThenAWidthFromTheMenu();
   void menuShortcutsWinWithRealKeys_data();
   void menuShortcutsWinWithRealKeys();
 
@@ -194,6 +195,26 @@ void E2eLayout::dragSnapsToWholeColumns() {
   const int snapped = form.Sizer().ColumnsAtOrBelow(qRound(600 / form.devicePixelRatioF()));
   QVERIFY2(QTest::qWaitFor([&] { return Settled(form, snapped); }, 5000), qPrintable(Describe(form)));
   QCOMPARE(form.frameGeometry().topLeft(), at);
+  form.SetColumns(60);
+  QVERIFY(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000));
+}
+
+void E2eLayout::maximisedThenAWidthFromTheMenu() {
+  MainForm& form = *form_;
+  form.showMaximized();
+  QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 1000; }, 5000));
+  // Only the inside follows: as many columns as the box shows.
+  QVERIFY2(QTest::qWaitFor([&] { return form.Columns == form.Sizer().CellsShown(form.width()); }, 5000), qPrintable(Describe(form)));
+  form.mnRXX[40]->trigger();  // restores first, then applies 40
+  QCOMPARE(form.Columns, 40);
+  QVERIFY2(QTest::qWaitFor([&] { return !form.isMaximized() && Settled(form, 40); }, 5000), qPrintable(Describe(form)));
+  QTest::qWait(300);
+  QVERIFY2(Settled(form, 40), qPrintable(Describe(form)));
+  // Maximised and restored by the user: back on the grid it left.
+  form.showMaximized();
+  QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 1000; }, 5000));
+  form.showNormal();
+  QVERIFY2(QTest::qWaitFor([&] { return !form.isMaximized() && Settled(form, 40); }, 5000), qPrintable(Describe(form)));
   form.SetColumns(60);
   QVERIFY(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000));
 }

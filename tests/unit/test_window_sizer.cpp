@@ -15,52 +15,79 @@ namespace {
 
 // A window manager with a size policy, and the main window's handlers around
 // the sizer (as MainForm drives it). Requests queue up and are answered in
-// order; the user's drags are reported at once.
+// order; the user's drags are reported at once. Relayouts run after the
+// reports at hand, as queued calls do.
 struct Desktop {
   WindowSizer sizer;
   int minWidth = 0, maxWidth = 1 << 20;
   int skew = 0;  // what the toolkit's pixel rounding does to an answer
   int client = 349;  // the initial client area, 5235 twips at 96 dpi
   int normalClient = 349;
-  WindowState state = WindowState::Normal;
+  WindowState state = WindowState::Normal;    // as the window manager has it
+  WindowState toolkit = WindowState::Normal;  // as the toolkit believes
   int columns = 60;
   int requests = 0;
   std::deque<int> queue;  // widths asked for; -1 is a restore
-  QStringList trace;
+  std::deque<int> relayouts;
 
   void SetColumns(int n) {
-    const auto plan = sizer.Request(n, client, state);
+    const auto plan = sizer.Request(n, client, toolkit);
     if (!plan) return;
     columns = plan->columns;
-    if (plan->restore) queue.push_back(-1);
+    if (plan->restore) {
+      toolkit = WindowState::Normal;
+      queue.push_back(-1);
+    }
     if (plan->ask) {
       ++requests;
       queue.push_back(*plan->ask);
       sizer.Asked(*plan->ask);
+      if (state == WindowState::Normal) client = *plan->ask;  // the toolkit's copy follows at once
     }
   }
-  void Report() {
-    const auto action = sizer.Reported(client, state);
-    if (action.relayout) SetColumns(action.columns);
+  void Take(WindowSizer::Action action) {
+    if (action.relayout) relayouts.push_back(action.columns);
+  }
+  void ReportSize(int width) {
+    client = width;
+    Take(sizer.SizeReported(width));
+  }
+  void ReportState(WindowState s) {
+    state = toolkit = s;
+    Take(sizer.StateReported(s));
+  }
+  void RunRelayouts() {
+    while (!relayouts.empty()) {
+      const int n = relayouts.front();
+      relayouts.pop_front();
+      SetColumns(n);
+    }
   }
   bool AnswerOne() {
     if (queue.empty()) return false;
     const int asked = queue.front();
     queue.pop_front();
     if (asked < 0) {
-      state = WindowState::Normal;
-      client = normalClient;
+      if (state != WindowState::Maximized) return true;
+      // State and size in separate batches, the relayouts running between.
+      ReportState(WindowState::Normal);
+      RunRelayouts();
+      ReportSize(normalClient);
+    } else if (state == WindowState::Maximized) {
+      normalClient = std::clamp(asked, minWidth, maxWidth);  // kept for the restore
     } else {
-      client = std::clamp(asked, minWidth, maxWidth) + skew;
-      normalClient = client;
+      normalClient = std::clamp(asked, minWidth, maxWidth);
+      ReportSize(normalClient + skew);
     }
-    Report();
     return true;
   }
-  // Answers until nothing is asked any more; a loop fails the test.
+  // Runs the relayouts and answers until nothing is asked any more; a loop
+  // fails the test.
   bool Settle() {
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
+      RunRelayouts();
       if (!AnswerOne()) return true;
+    }
     return false;
   }
 };
@@ -145,7 +172,12 @@ void TestWindowSizer::arithmetic() {
 //   answer     the window manager answers the oldest request
 //   settle     it answers until nothing more is asked (a loop fails)
 //   drag W     the user resizes the client to W
-//   max W      the user maximises (client W); restore: the user restores
+//   max W      the window manager maximises (client W): state, then size,
+//              each taken in before the next comes; max' W size first, both
+//              in one go
+//   restore    the user restores: the same order; restore' as max'
+//   shownormal the program asks for the normal state (as the toolkit's
+//              showNormal does), before the window manager has done it
 //   min / unmin  minimise and restore from the taskbar
 //   =C/W       Columns is C and the client width W
 //   asks N     N width requests went out so far
@@ -176,6 +208,12 @@ void TestWindowSizer::eventOrders_data() {
   QTest::newRow("maximise, choose a width, restored")
       << 0 << any << 0 << "key 60; settle; max 1920; settle; =316/1920; key 40; =40/1920; settle; =40/266; asks 2";
   QTest::newRow("maximise and restore by the user") << 0 << any << 0 << "key 80; settle; max 1000; settle; =162/1000; restore; settle; =80/506";
+  QTest::newRow("maximise and restore, size reported first")
+      << 0 << any << 0 << "key 80; settle; max' 1000; settle; =162/1000; key 40; settle; =40/266; max' 1000; settle; restore'; settle; =40/266; asks 2";
+  QTest::newRow("the program restores before the window manager has")
+      << 0 << any << 0 << "key 40; settle; max 1920; shownormal; settle; =40/266; asks 1";
+  QTest::newRow("maximised at the normal width (only taller)")
+      << 0 << any << 0 << "key 60; settle; max 386; settle; =60/386; restore; settle; =60/386; asks 1";
   QTest::newRow("fractional scale: answers a pixel short are on the grid")
       << 0 << any << -1 << "key 60; settle; =60/385; asks 1; drag 385; settle; =60/385; key 40; settle; =40/265; asks 2";
   QTest::newRow("fractional scale: a pixel wide too")
@@ -205,19 +243,29 @@ void TestWindowSizer::eventOrders() {
     } else if (w[0] == QLatin1String("settle")) {
       QVERIFY2(d.Settle(), "resize loop");
     } else if (w[0] == QLatin1String("drag")) {
-      d.client = d.normalClient = arg;
-      d.Report();
+      d.normalClient = arg;
+      d.ReportSize(arg);
     } else if (w[0] == QLatin1String("max")) {
-      d.state = WindowState::Maximized;
-      d.client = arg;
-      d.Report();
-    } else if (w[0] == QLatin1String("restore") || w[0] == QLatin1String("unmin")) {
-      d.state = WindowState::Normal;
-      d.client = d.normalClient;
-      d.Report();
+      d.ReportState(WindowState::Maximized);
+      d.RunRelayouts();
+      d.ReportSize(arg);
+    } else if (w[0] == QLatin1String("max'")) {
+      d.ReportSize(arg);
+      d.ReportState(WindowState::Maximized);
+    } else if (w[0] == QLatin1String("restore")) {
+      d.ReportState(WindowState::Normal);
+      d.RunRelayouts();
+      d.ReportSize(d.normalClient);
+    } else if (w[0] == QLatin1String("restore'")) {
+      d.ReportSize(d.normalClient);
+      d.ReportState(WindowState::Normal);
+    } else if (w[0] == QLatin1String("shownormal")) {
+      d.toolkit = WindowState::Normal;
+      d.queue.push_back(-1);
     } else if (w[0] == QLatin1String("min")) {
-      d.state = WindowState::Minimized;
-      d.Report();
+      d.ReportState(WindowState::Minimized);
+    } else if (w[0] == QLatin1String("unmin")) {
+      d.ReportState(WindowState::Normal);
     } else if (w[0] == QLatin1String("asks")) {
       QCOMPARE(d.requests, arg);
     } else if (step.startsWith(u'=')) {
@@ -243,7 +291,7 @@ void TestWindowSizer::frameArrivingLateOrChangingLeavesTheWidth() {
   // A theme switch: a wider frame, the same client, no second centring.
   QVERIFY(!d.sizer.FrameReported(QMargins(5, 24, 5, 5)));
   QCOMPARE(d.sizer.OuterWidth(d.client), 396);
-  d.Report();  // the client moved inside the new frame; its width did not change
+  d.ReportSize(d.client);  // the client moved inside the new frame; its width did not change
   QVERIFY(d.Settle());
   QCOMPARE(d.columns, 60);
   QCOMPARE(d.client, 386);
