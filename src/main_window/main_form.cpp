@@ -210,7 +210,7 @@ void MainForm::SetColumns(int n) {
   if (plan->restore) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
   Columns = plan->columns;
 
-  if (!plan->restore && StateOf(windowState()) == layout::WindowState::Normal) {
+  if (plan->normal) {
     const int frameHeight = frameGeometry().height() - height();
     const int minClientHeight = common::TwipsToPixels(layout::kMinHeightTwips, tpp_) - frameHeight;
     const QSize want(plan->ask.value_or(width()), std::max(height(), minClientHeight));

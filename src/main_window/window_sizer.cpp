@@ -62,10 +62,12 @@ std::optional<WindowSizer::Layout> WindowSizer::Request(int n, int clientWidth, 
     if (refused_ && clientWidth == refused_->granted &&
         (WidthFor(n) == refused_->asked || refusalsInARow_ >= kRefusalsBeforeGivingIn)) {
       out.columns = ClampColumns(CellsShown(clientWidth));
+      out.normal = true;
       return out;
     }
   }
   out.columns = ClampColumns(n);
+  out.normal = true;
   if (!OnGrid(clientWidth, out.columns)) out.ask = WidthFor(out.columns);
   return out;
 }

@@ -50,6 +50,7 @@ class WindowSizer {
     qint16 columns = 0;
     std::optional<int> ask;  // client width to request
     bool restore = false;    // leave the maximised state first
+    bool normal = false;     // the window's size is the program's to set
   };
   // SetColumns: `n` 0 takes the count from the window. `toolkitState` is the
   // state the toolkit believes in, which runs ahead of the window system's
