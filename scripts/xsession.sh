@@ -2,6 +2,11 @@
 # Runs a command inside a private X server (Xvfb) with the openbox window
 # manager, then stops both. Usage: xsession.sh COMMAND [ARGS...]
 # The screen size and dpi can be set with TALTROVE_XVFB_SCREEN and _DPI.
+# Other desktops, for the layout tests:
+#   TALTROVE_WM=icewm            another window manager instead of openbox
+#   TALTROVE_OPENBOX_BORDER=N    openbox with an N px border (a generated theme)
+#   TALTROVE_OPENBOX_DECOR=no    openbox without decorations
+#   TALTROVE_XFT_DPI=N           Xft.dpi in the X resources (toolkits scale by N/96)
 set -euo pipefail
 
 screen=${TALTROVE_XVFB_SCREEN:-1920x1080x24}
@@ -30,10 +35,43 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; cat "$runtime/xvfb.
 xmodmap -e "keycode 191 = F13" -e "keycode 192 = F14" -e "keycode 193 = F15" -e "keycode 194 = F16"
 
 export XDG_RUNTIME_DIR="$runtime"
-openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
+if [ -n "${TALTROVE_XFT_DPI:-}" ]; then
+  echo "Xft.dpi: $TALTROVE_XFT_DPI" | xrdb -merge
+fi
+wm=${TALTROVE_WM:-openbox}
+case "$wm" in
+  openbox)
+    openbox_args=(--sm-disable)
+    if [ -n "${TALTROVE_OPENBOX_BORDER:-}" ] || [ -n "${TALTROVE_OPENBOX_DECOR:-}" ]; then
+      theme=Clearlooks
+      if [ -n "${TALTROVE_OPENBOX_BORDER:-}" ]; then
+        theme="Border$TALTROVE_OPENBOX_BORDER"
+        mkdir -p "$runtime/themes/$theme"
+        cp -r /usr/share/themes/Clearlooks/openbox-3 "$runtime/themes/$theme/"
+        sed -i "s/^border\.width:.*/border.width: $TALTROVE_OPENBOX_BORDER/" "$runtime/themes/$theme/openbox-3/themerc"
+      fi
+      decor=""
+      if [ "${TALTROVE_OPENBOX_DECOR:-}" = no ]; then
+        decor='<application class="*"><decor>no</decor></application>'
+      fi
+      sed -e "/<theme>/,/<\/theme>/s|<name>[^<]*</name>|<name>$theme</name>|" \
+          -e "s|<applications>|<applications>$decor|" /etc/xdg/openbox/rc.xml >"$runtime/rc.xml"
+      export XDG_DATA_HOME="$runtime"
+      openbox_args+=(--config-file "$runtime/rc.xml")
+    fi
+    openbox "${openbox_args[@]}" >"$runtime/openbox.log" 2>&1 &
+    ;;
+  icewm)
+    icewm >"$runtime/icewm.log" 2>&1 &
+    ;;
+  *)
+    echo "unknown window manager: $wm" >&2
+    exit 2
+    ;;
+esac
 wm_pid=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-# openbox announces itself a little before it manages new windows.
+# The window manager announces itself a little before it manages new windows.
 sleep 1
 
 unset QT_QPA_PLATFORM

@@ -2,11 +2,16 @@
 
 #include "platform/platform.h"
 
+#include <QSize>
+
 class QWidget;
 
 namespace common {
 
 // Moves `form` so that its outer frame sits in the middle of the primary screen.
 void CenterForm(QWidget& form, const ScreenInfo& screen);
+// The same for an outer size other than the current one: a window centred
+// before the window manager framed it is centred again as framed.
+void CenterForm(QWidget& form, const ScreenInfo& screen, QSize outer);
 
 }  // namespace common

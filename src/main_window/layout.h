@@ -1,9 +1,10 @@
 #pragma once
 // Column arithmetic of the main window, in twips. Pure: no widget.
 //
-// The window's outer width is columns * 90 + 420; the text box then holds
-// exactly that many half-width cells per row. Widths are computed in 32 bits:
-// a column count fits qint16, the twips it needs may not.
+// The nominal outer width is columns * 90 + 420 (6n + 28 px at 96 dpi with a
+// 1 px frame). The window itself is sized by WindowSizer from the real frame
+// and text box, which gives the same width there. Widths are computed in 32
+// bits: a column count fits qint16, the twips it needs may not.
 
 #include <QtGlobal>
 

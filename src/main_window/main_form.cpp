@@ -16,16 +16,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWindow>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
-namespace {
+#include <cmath>
 
-// A size other than the one asked for, arriving this soon after the request,
-// is the window system's answer to it rather than the user's drag.
-constexpr qint64 kAnswerMs = 1000;
+namespace {
 
 class InLayoutScope {
  public:
@@ -54,7 +55,8 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
   // The initial client area, replaced by the column width in Form_Load.
-  resize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
+  initialClient_ = QSize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
+  resize(initialClient_);
   Form_Load();
 }
 
@@ -178,34 +180,52 @@ void MainForm::Form_Load() {
 double MainForm::OuterWidthTwips() const { return common::PixelsToTwips(frameGeometry().width(), tpp_); }
 double MainForm::OuterHeightTwips() const { return common::PixelsToTwips(frameGeometry().height(), tpp_); }
 
-void MainForm::setOuterSize(int widthPx, int heightPx) {
-  const QSize frame = frameGeometry().size() - size();
-  frameExtra_ = frame;
-  const QSize client(std::max(1, widthPx - frame.width()), std::max(1, heightPx - frame.height()));
-  requestedWidth_ = widthPx;
-  requestClock_.start();
-  if (client != size()) resize(client);
+layout::BoxMetrics MainForm::measureTextBox() const {
+  // The box's text gets its width less its frame, the scroll bar and the
+  // document margins on both sides; the client area is all box.
+  Tx->ensurePolished();
+  const QScrollBar* bar = Tx->verticalScrollBar();
+  const int barWidth = Tx->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  const double margins = 2 * Tx->document()->documentMargin();
+  layout::BoxMetrics m;
+  m.chromePx = 2 * Tx->frameWidth() + barWidth + static_cast<int>(std::ceil(margins));
+  // Measured over many cells: at fractional scales an advance need not be a
+  // whole number of pixels.
+  constexpr int kSample = 100;
+  m.cellPx = QFontMetricsF(Tx->font(), Tx->viewport()).horizontalAdvance(QString(kSample, u'x')) / kSample;
+  const double ratio = devicePixelRatioF();
+  m.roundingPx = ratio == std::floor(ratio) ? 0 : 1;
+  return m;
+}
+
+static layout::WindowState StateOf(Qt::WindowStates states) {
+  if (states & Qt::WindowMinimized) return layout::WindowState::Minimized;
+  if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) return layout::WindowState::Maximized;
+  return layout::WindowState::Normal;
 }
 
 void MainForm::SetColumns(int n) {
   InLayoutScope scope(InLayout);
-  if (isMinimized()) return;
-  for (auto& [width, item] : mnRXX) item->setChecked(false);
-  if (isMaximized() && n != 0) setWindowState(windowState() & ~Qt::WindowMaximized);
-  if (n == 0) n = layout::ColumnsForWidth(OuterWidthTwips());
-  Columns = layout::ClampColumns(n);
+  sizer_.SetMetrics(measureTextBox());
+  const auto plan = sizer_.Request(n, width(), StateOf(windowState()));
+  if (!plan) return;
+  for (auto& [w, item] : mnRXX) item->setChecked(false);
+  if (plan->restore) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+  Columns = plan->columns;
 
-  const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-  if (normal) {
-    int heightPx = frameGeometry().height();
-    if (OuterHeightTwips() < layout::kMinHeightTwips) heightPx = common::TwipsToPixels(layout::kMinHeightTwips, tpp_);
-    int widthPx = common::TwipsToPixels(layout::WidthForColumns(Columns), tpp_);
-    // Asking again for a width the window system just refused would start a
-    // resize loop with it; keep what it granted.
-    if (widthPx == refusedWidth_ && frameGeometry().width() == grantedWidth_) widthPx = grantedWidth_;
-    setOuterSize(widthPx, heightPx);
-    // A width the toolkit would not take: the columns are what the window holds.
-    if (frameGeometry().width() != widthPx) Columns = layout::ColumnsForWidth(OuterWidthTwips());
+  if (plan->normal) {
+    const int frameHeight = frameGeometry().height() - height();
+    const int minClientHeight = common::TwipsToPixels(layout::kMinHeightTwips, tpp_) - frameHeight;
+    const QSize want(plan->ask.value_or(width()), std::max(height(), minClientHeight));
+    if (want != size()) {
+      resize(want);
+      if (width() != want.width()) {
+        // The toolkit's own limits: count what the window it allows shows.
+        Columns = layout::ClampColumns(sizer_.CellsShown(width()));
+      } else if (isVisible() && windowHandle()) {
+        sizer_.Asked(want.width());
+      }
+    }
   }
   layOutTextBox();
   Panels[1]->setText(QString::number(Columns));
@@ -219,22 +239,53 @@ void MainForm::layOutTextBox() {
   Panels[0]->setPanelWidth(common::TwipsToPixels(layout::Panel1Width(OuterWidthTwips()), tpp_));
 }
 
+void MainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!watchingWindow_ && windowHandle()) {
+    // The window system's reports arrive at the native window; the widget
+    // hears only those that change its size.
+    windowHandle()->installEventFilter(this);
+    watchingWindow_ = true;
+  }
+}
+
+void MainForm::windowSystemReported(bool state) {
+  // A state report carries the new state; the toolkit's own state changes
+  // show up here only once the window system has made them.
+  const auto action = state ? sizer_.StateReported(StateOf(windowHandle()->windowStates()))
+                            : sizer_.SizeReported(windowHandle()->width());
+  if (!action.relayout) return;
+  // After the toolkit has passed the reports at hand on to the widgets.
+  QMetaObject::invokeMethod(
+      this,
+      [this, columns = action.columns] {
+        if (InLayout) return;
+        if (columns)
+          SetColumns(columns);
+        else
+          Form_Resize();
+      },
+      Qt::QueuedConnection);
+}
+
+void MainForm::frameMayHaveChanged() {
+  if (!windowHandle() || isMinimized()) return;
+  if (sizer_.FrameReported(windowHandle()->frameMargins()) && StateOf(windowState()) == layout::WindowState::Normal) {
+    // Form_Load centred the initial size before any frame existed; centre it
+    // again as framed, still for the initial size, widened to the right.
+    common::CenterForm(*this, platform_.PrimaryScreen(), initialClient_.grownBy(sizer_.Frame()));
+  }
+  if (!InLayout) layOutTextBox();
+}
+
 void MainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (InLayout) return;
-  if (requestedWidth_ && frameGeometry().width() != requestedWidth_ && requestClock_.elapsed() < kAnswerMs) {
-    refusedWidth_ = requestedWidth_;
-    grantedWidth_ = frameGeometry().width();
-  }
-  requestedWidth_ = 0;
-  Form_Resize();
+  frameMayHaveChanged();
 }
 
 void MainForm::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  // The window manager frames the window after it is first shown; the outer
-  // width then includes the frame and must be laid out again.
-  if (!InLayout && !isMinimized() && frameGeometry().size() - size() != frameExtra_) Form_Resize();
+  frameMayHaveChanged();
 }
 
 void MainForm::Form_Resize() {
@@ -248,6 +299,11 @@ void MainForm::Tx_KeyDown(int key, Qt::KeyboardModifiers) {
 void MainForm::mnRXX_Click(int index) { SetColumns(index); }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle()) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)
+      windowSystemReported(event->type() == QEvent::WindowStateChange);
+    return false;
+  }
   if (watched == Tx) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);

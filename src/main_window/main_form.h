@@ -10,9 +10,9 @@
 // window with fakes.
 
 #include "line_transfer/line_transfer.h"
+#include "main_window/window_sizer.h"
 #include "platform/platform.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -103,6 +103,8 @@ class MainForm : public QMainWindow {
 
   // Twips per device-independent pixel on the primary screen.
   double TwipsPerPixel() const { return tpp_; }
+  // The width decisions, for a look from tests and the e2e report.
+  const layout::WindowSizer& Sizer() const { return sizer_; }
   // Outer (frame) size in twips.
   double OuterWidthTwips() const;
   double OuterHeightTwips() const;
@@ -112,6 +114,7 @@ class MainForm : public QMainWindow {
   void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createMenus();
@@ -119,20 +122,17 @@ class MainForm : public QMainWindow {
   void createStatusBar();
   void createTimer();
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
-  void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
+  layout::BoxMetrics measureTextBox() const;
+  void windowSystemReported(bool state);
+  void frameMayHaveChanged();
   void replaceText(const QString& text);
   LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch}; }
 
   Platform& platform_;
   double tpp_ = 15.0;
 
-  // The last outer width asked of the window system, and when.
-  int requestedWidth_ = 0;
-  QElapsedTimer requestClock_;
-  // A width the window system refused, and what it granted instead.
-  int refusedWidth_ = 0;
-  int grantedWidth_ = 0;
-  // Frame size (outer minus client) the last layout was made for.
-  QSize frameExtra_;
+  layout::WindowSizer sizer_;
+  QSize initialClient_;  // what Form_Load centred for
+  bool watchingWindow_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "common/appearance.h"
 #include "main_window/main_form.h"
+#include "main_window/status_panel.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
 
@@ -27,9 +28,34 @@ QList<int> Rows(QPlainTextEdit& box, const QString& text) {
   return rows;
 }
 
+// On the grid for `columns`, and no request waiting for its answer.
 bool Settled(const MainForm& form, int columns) {
-  return form.Columns == columns &&
-         form.frameGeometry().width() == columns * 6 + 28;  // 96 dpi: 15 twips a pixel
+  return form.Columns == columns && form.Sizer().OnGrid(form.width(), columns) && !form.Sizer().AwaitingAnswer();
+}
+
+QString Describe(const MainForm& form) {
+  return QStringLiteral("columns %1, client width %2 (grid %3), outer %4, awaiting answer %5")
+      .arg(form.Columns)
+      .arg(form.width())
+      .arg(form.Sizer().WidthFor(form.Columns))
+      .arg(form.frameGeometry().width())
+      .arg(form.Sizer().AwaitingAnswer());
+}
+
+// Resizes the client window from outside, as a drag of the frame does (device pixels).
+void DragTo(MainForm& form, int deviceWidth) {
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(form.winId()), QString::number(deviceWidth),
+                                       QString::number(qRound(form.height() * form.devicePixelRatioF()))});
+}
+
+// What the desktop says, in device pixels: the frame extents and the client size.
+QString DeviceGeometry(const MainForm& form) {
+  const QString id = QString::number(form.winId());
+  const QString frame = QString::fromLatin1(
+      e2e::Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}).trimmed());
+  const QString geometry = QString::fromLatin1(
+      e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id}).split('\n').value(2).trimmed());
+  return frame.section(u'=', 1).trimmed() + QStringLiteral(" | ") + geometry;
 }
 
 }  // namespace
@@ -40,10 +66,13 @@ class E2eLayout : public QObject {
  private slots:
   void initTestCase();
   void cleanupTestCase() { form_.reset(); }
+  void dragThenF6();
+  void twoDragsInQuickSuccession();
   void rowsHoldExactlyColumnsCells_data();
   void rowsHoldExactlyColumnsCells();
   void aRefusedWidthSnapsBackWithoutALoop();
   void dragSnapsToWholeColumns();
+  void maximisedThenAWidthFromTheMenu();
   void menuShortcutsWinWithRealKeys_data();
   void menuShortcutsWinWithRealKeys();
 
@@ -58,19 +87,61 @@ void E2eLayout::initTestCase() {
   form_ = std::make_unique<MainForm>(*platform_);
   QVERIFY(e2e::ShowActive(*form_));
   form_->Tx->setFocus();
-  // Once the window manager has framed it, the outer width is the column width.
-  QVERIFY(QTest::qWaitFor([&] { return Settled(*form_, 60); }, 5000));
-  QVERIFY(form_->frameGeometry().width() > form_->width());  // a real frame is counted
+  // Start-up gives 60 columns, however late the frame arrives.
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(*form_, 60); }, 5000), qPrintable(Describe(*form_)));
+  QTest::qWait(300);
+  QVERIFY2(Settled(*form_, 60), qPrintable(Describe(*form_)));
+  const QMargins frame = form_->windowHandle()->frameMargins();
+  QCOMPARE(form_->frameGeometry().width(), form_->width() + frame.left() + frame.right());
+  qInfo("desktop: %s, scale %g, frame %d/%d/%d/%d (device: %s), cell %g px, chrome %d px",
+        qgetenv("TALTROVE_WM").isEmpty() ? "openbox" : qgetenv("TALTROVE_WM").constData(), form_->devicePixelRatioF(), frame.left(),
+        frame.top(), frame.right(), frame.bottom(), qPrintable(DeviceGeometry(*form_)), form_->Sizer().Metrics().cellPx,
+        form_->Sizer().Metrics().chromePx);
+  // Centred for the initial client area as framed, then widened to the right.
+  const QSize initial(qRound(5235 / form_->TwipsPerPixel()), qRound(2175 / form_->TwipsPerPixel()));
+  const QSize outer = initial.grownBy(frame);
+  const QSize screen = form_->screen()->geometry().size();
+  const QPoint centred(qRound((screen.width() - outer.width()) / 2.0), qRound((screen.height() - outer.height()) / 2.0));
+  const QPoint at = form_->frameGeometry().topLeft();
+  QVERIFY2(qAbs(at.x() - centred.x()) <= 1 && qAbs(at.y() - centred.y()) <= 1,
+           qPrintable(QStringLiteral("at %1,%2, centred %3,%4").arg(at.x()).arg(at.y()).arg(centred.x()).arg(centred.y())));
+}
+
+void E2eLayout::dragThenF6() {
+  MainForm& form = *form_;
+  // Right after start-up's own request.
+  DragTo(form, 400);
+  const int client = qRound(400 / form.devicePixelRatioF());
+  const int snapped = form.Sizer().ColumnsAtOrBelow(client);
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, snapped); }, 5000), qPrintable(Describe(form)));
+  QCOMPARE(form.Panels[1]->text(), QString::number(snapped));
+  e2e::Key(QStringLiteral("F6"));
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000), qPrintable(Describe(form)));
+  QTest::qWait(300);
+  QVERIFY2(Settled(form, 60), qPrintable(Describe(form)));
+}
+
+void E2eLayout::twoDragsInQuickSuccession() {
+  MainForm& form = *form_;
+  DragTo(form, 400);
+  QTest::qWait(300);
+  DragTo(form, 450);
+  const int snapped = form.Sizer().ColumnsAtOrBelow(qRound(450 / form.devicePixelRatioF()));
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, snapped); }, 5000), qPrintable(Describe(form)));
+  QTest::qWait(300);
+  QVERIFY2(Settled(form, snapped), qPrintable(Describe(form)));
+  e2e::Key(QStringLiteral("F6"));
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000), qPrintable(Describe(form)));
 }
 
 void E2eLayout::rowsHoldExactlyColumnsCells_data() {
   QTest::addColumn<QString>("key");
   QTest::addColumn<int>("columns");
-  QTest::newRow("F1: 10") << "F1" << 10;
-  QTest::newRow("F4: 40") << "F4" << 40;
-  QTest::newRow("F6: 60") << "F6" << 60;
-  QTest::newRow("F8: 80") << "F8" << 80;
-  QTest::newRow("F16: 160") << "F16" << 160;
+  QTest::newRow("F1") << "F1" << 10;
+  QTest::newRow("F4") << "F4" << 40;
+  QTest::newRow("F6") << "F6" << 60;
+  QTest::newRow("F8") << "F8" << 80;
+  QTest::newRow("F16") << "F16" << 160;
 }
 
 void E2eLayout::rowsHoldExactlyColumnsCells() {
@@ -78,9 +149,11 @@ void E2eLayout::rowsHoldExactlyColumnsCells() {
   QFETCH(int, columns);
   MainForm& form = *form_;
   e2e::Key(key);  // the real keyboard, into the focused text box
-  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, columns); }, 5000),
-           qPrintable(QStringLiteral("columns %1, outer width %2").arg(form.Columns).arg(form.frameGeometry().width())));
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, columns); }, 5000), qPrintable(Describe(form)));
   QTest::qWait(100);
+  QVERIFY2(Settled(form, columns), qPrintable(Describe(form)));
+  QCOMPARE(form.Panels[1]->text(), QString::number(columns));
+  qInfo("columns %d: %s", columns, qPrintable(DeviceGeometry(form)));
   const QString narrow(columns, u'x');
   const QString wide(columns / 2, QChar(0x3042));  // あ
   QCOMPARE(Rows(*form.Tx, narrow), QList<int>{columns});
@@ -102,11 +175,11 @@ void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   QTest::qWait(1500);
   const int columns = form.Columns;
   const int outer = form.frameGeometry().width();
-  qInfo("asked for 400 columns (%d px); granted outer width %d px, %d columns", 400 * 6 + 28, outer, columns);
+  qInfo("asked for 400 columns (%d px); granted outer width %d px, %d columns", form.Sizer().WidthFor(400), outer, columns);
   QVERIFY2(columns >= 10, qPrintable(QString::number(columns)));
   // Whatever the window system granted, the window is back on whole columns or
   // keeps the width it insists on; and nothing keeps moving.
-  QCOMPARE(columns, (outer * 15 - 420) / 90);
+  QCOMPARE(columns, form.Sizer().CellsShown(form.width()));
   QTest::qWait(1000);
   QCOMPARE(form.frameGeometry().width(), outer);
   QCOMPARE(form.Columns, columns);
@@ -118,11 +191,30 @@ void E2eLayout::dragSnapsToWholeColumns() {
   MainForm& form = *form_;
   // As a drag of the frame would: the window manager resizes the client window.
   const QPoint at = form.frameGeometry().topLeft();
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(form.winId()), QStringLiteral("600"),
-                                       QString::number(form.height())});
-  QVERIFY(QTest::qWaitFor([&] { return form.Columns == (602 * 15 - 420) / 90; }, 5000));
-  QVERIFY(QTest::qWaitFor([&] { return Settled(form, form.Columns); }, 5000));
+  DragTo(form, 600);
+  const int snapped = form.Sizer().ColumnsAtOrBelow(qRound(600 / form.devicePixelRatioF()));
+  QVERIFY2(QTest::qWaitFor([&] { return Settled(form, snapped); }, 5000), qPrintable(Describe(form)));
   QCOMPARE(form.frameGeometry().topLeft(), at);
+  form.SetColumns(60);
+  QVERIFY(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000));
+}
+
+void E2eLayout::maximisedThenAWidthFromTheMenu() {
+  MainForm& form = *form_;
+  form.showMaximized();
+  QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 1000; }, 5000));
+  // Only the inside follows: as many columns as the box shows.
+  QVERIFY2(QTest::qWaitFor([&] { return form.Columns == form.Sizer().CellsShown(form.width()); }, 5000), qPrintable(Describe(form)));
+  form.mnRXX[40]->trigger();  // restores first, then applies 40
+  QCOMPARE(form.Columns, 40);
+  QVERIFY2(QTest::qWaitFor([&] { return !form.isMaximized() && Settled(form, 40); }, 5000), qPrintable(Describe(form)));
+  QTest::qWait(300);
+  QVERIFY2(Settled(form, 40), qPrintable(Describe(form)));
+  // Maximised and restored by the user: back on the grid it left.
+  form.showMaximized();
+  QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 1000; }, 5000));
+  form.showNormal();
+  QVERIFY2(QTest::qWaitFor([&] { return !form.isMaximized() && Settled(form, 40); }, 5000), qPrintable(Describe(form)));
   form.SetColumns(60);
   QVERIFY(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000));
 }

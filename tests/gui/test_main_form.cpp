@@ -12,7 +12,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -30,11 +33,52 @@ QStringList CheckedWidths(const MainForm& form) {
 
 int OuterWidth(const QWidget& w) { return w.frameGeometry().width(); }
 
-// Resizes as a user's drag of the frame to an outer size would.
-void DragTo(QWidget& w, int outerWidthPx, int outerHeightPx) {
+// Client width that holds n columns with Fusion at 96 dpi: box frame 2, scroll
+// bar 14 and document margins 8 around 6 px cells, 2 px to spare.
+int GridWidth(int columns) { return columns * 6 + 26; }
+
+// Resizes as a user's drag of the frame would.
+void DragTo(QWidget& w, int clientWidthPx, int outerHeightPx) {
   const QSize frame = w.frameGeometry().size() - w.size();
-  w.resize(outerWidthPx - frame.width(), outerHeightPx - frame.height());
+  w.resize(clientWidthPx, outerHeightPx - frame.height());
 }
+
+// Rows the text box shows for a line, by its own layout.
+QList<int> Rows(QPlainTextEdit& box, const QString& text) {
+  box.setPlainText(text);
+  QTest::qWait(20);
+  QTextLayout* layout = box.document()->firstBlock().layout();
+  QList<int> rows;
+  for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
+  return rows;
+}
+
+// The box shows exactly n half-width cells per row.
+bool ShowsExactly(QPlainTextEdit& box, int n) {
+  const bool fits = Rows(box, QString(n, u'x')) == QList<int>{n};
+  const bool wraps = Rows(box, QString(n + 1, u'x')) == (QList<int>{n, 1});
+  box.clear();
+  return fits && wraps;
+}
+
+// A window manager that answers every size with a width of its own.
+class InsistingWindowManager : public QObject {
+ public:
+  explicit InsistingWindowManager(int width) : width_(width) {}
+  int overruled = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Resize) return false;
+    const QSize size = static_cast<QResizeEvent*>(event)->size();
+    if (size.width() == width_) return false;
+    ++overruled;
+    auto* window = static_cast<QWindow*>(watched);
+    QMetaObject::invokeMethod(window, [window, size, this] { window->resize(width_, size.height()); }, Qt::QueuedConnection);
+    return true;  // the size asked for is never reported
+  }
+
+ private:
+  int width_;
+};
 
 // Counts key presses that reach the form, i.e. keys the text box passed on.
 class KeySpy : public QObject {
@@ -103,7 +147,8 @@ void TestMainForm::startsInItsInitialState() {
   QVERIFY(form.mnRS->isChecked());
   QCOMPARE(form.Timer->interval(), 100);
   QVERIFY(form.Timer->isActive());
-  QCOMPARE(OuterWidth(form), Px(60 * 90 + 420));
+  QCOMPARE(form.width(), GridWidth(60));
+  QVERIFY(ShowsExactly(*form.Tx, 60));
   QCOMPARE(QFontInfo(form.Tx->font()).family(), QStringLiteral("IPAGothic"));
 }
 
@@ -167,7 +212,17 @@ void TestMainForm::centresBeforeWidening() {
   // Centred for the initial 5235-twip width, then widened to the right.
   QCOMPARE(form.x(), qRound((19200 - 5235) / 2.0 / kTpp));
   QCOMPARE(form.y(), qRound((15360 - 2175) / 2.0 / kTpp));
-  QCOMPARE(OuterWidth(form), Px(5820));
+  QCOMPARE(form.width(), GridWidth(60));
+  // Once shown, the frame exists: the framed initial size is centred instead,
+  // still widened to the right.
+  const QSize initial(qRound(5235 / kTpp), qRound(2175 / kTpp));
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY(form.frameGeometry().size() != form.size());
+  const QMargins frame = form.windowHandle()->frameMargins();
+  const QSize outer = initial.grownBy(frame);
+  QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(qRound((1280 - outer.width()) / 2.0), qRound((1024 - outer.height()) / 2.0)));
+  QCOMPARE(form.width(), GridWidth(60));
 }
 
 void TestMainForm::setColumns_data() {
@@ -200,30 +255,35 @@ void TestMainForm::setColumns() {
   QCOMPARE(form.Panels[1]->text(), panel2);
   QCOMPARE(CheckedWidths(form), checked);
   QVERIFY(!form.InLayout);
-  if (columns > 10) QCOMPARE(OuterWidth(form), Px(columns * 90 + 420));
+  QCOMPARE(form.width(), GridWidth(columns));
   QCOMPARE(form.Tx->width(), form.width());
+  QVERIFY(ShowsExactly(*form.Tx, columns));
+  QTest::qWait(50);  // the window system's answer changes nothing
+  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.width(), GridWidth(columns));
 }
 
 void TestMainForm::draggingSnapsToWholeColumns_data() {
-  QTest::addColumn<int>("dragTwips");
+  QTest::addColumn<int>("dragPx");  // client width
   QTest::addColumn<int>("columns");
-  QTest::newRow("exact 62 columns") << 6000 << 62;
-  QTest::newRow("just short of 63") << 6075 << 62;
-  QTest::newRow("narrower than 10 columns") << 900 << 10;
-  QTest::newRow("very wide") << 60000 << 662;
+  QTest::newRow("exact 62 columns") << 398 << 62;
+  QTest::newRow("just short of 63") << 403 << 62;
+  QTest::newRow("narrower than 10 columns") << 60 << 10;
+  QTest::newRow("very wide") << 4000 << 662;
 }
 
 void TestMainForm::draggingSnapsToWholeColumns() {
-  QFETCH(int, dragTwips);
+  QFETCH(int, dragPx);
   QFETCH(int, columns);
   FakePlatform platform;
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  DragTo(form, Px(dragTwips), form.frameGeometry().height());  // Form_Resize snaps it
-  QCOMPARE(form.Columns, columns);
+  DragTo(form, dragPx, form.frameGeometry().height());  // Form_Resize snaps it
+  QTRY_COMPARE(form.Columns, columns);
+  QTRY_COMPARE(form.width(), GridWidth(columns));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
-  if (columns > 10) QCOMPARE(OuterWidth(form), Px(columns * 90 + 420));
+  QVERIFY(ShowsExactly(*form.Tx, columns));
   QVERIFY(!form.InLayout);
 }
 
@@ -232,10 +292,12 @@ void TestMainForm::heightIsRaisedToTheMinimum() {
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  DragTo(form, OuterWidth(form), Px(1000));
-  QCOMPARE(form.frameGeometry().height(), Px(1200));
-  DragTo(form, OuterWidth(form), Px(3000));
+  DragTo(form, form.width(), Px(1000));
+  QTRY_COMPARE(form.frameGeometry().height(), Px(1200));
+  DragTo(form, form.width(), Px(3000));
+  QTest::qWait(50);
   QCOMPARE(form.frameGeometry().height(), Px(3000));
+  QCOMPARE(form.width(), GridWidth(60));
 }
 
 void TestMainForm::maximisedWindowLaysOutInsideOnly() {
@@ -243,16 +305,19 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   MainForm form(platform);
   form.showMaximized();
   QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > Px(5820); }));
-  const int maximisedWidth = OuterWidth(form);
-  QCOMPARE(form.Columns, (static_cast<int>(maximisedWidth * kTpp) - 420) / 90);
+  // Only the inside follows: as many columns as the box shows.
+  QTRY_COMPARE(form.Columns, (form.width() - 24) / 6);
   QCOMPARE(form.Tx->width(), form.width());
+  QVERIFY(ShowsExactly(*form.Tx, form.Columns));
   QVERIFY(form.isMaximized());
 
   form.mnRXX[40]->trigger();  // restores the normal state first, then applies 40
-  QVERIFY(!form.isMaximized());
   QCOMPARE(form.Columns, 40);
-  QCOMPARE(OuterWidth(form), Px(40 * 90 + 420));
   QCOMPARE(CheckedWidths(form), QStringList{QStringLiteral("40")});
+  QTRY_VERIFY(!form.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
+  QTRY_COMPARE(form.width(), GridWidth(40));
+  QCOMPARE(form.Columns, 40);
+  QVERIFY(ShowsExactly(*form.Tx, 40));
 }
 
 void TestMainForm::minimisedWindowIsLeftAlone() {
@@ -294,7 +359,7 @@ void TestMainForm::functionKeysSetTheWidth() {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F16) {
     // Not consumed: the box received it and, having no use for it, passed it on.
     QVERIFY(spy.keys.contains(key));
-    QCOMPARE(OuterWidth(form), Px(columns * 90 + 420));
+    QCOMPARE(form.width(), GridWidth(columns));
   }
 }
 
@@ -350,11 +415,12 @@ void TestMainForm::panel1FollowsTheWindowAndNeverGoesNegative() {
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QCOMPARE(form.Panels[0]->width(), Px(5820 - 1330));
+  QTRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
   form.SetColumns(80);
-  QTRY_COMPARE(form.Panels[0]->width(), Px(80 * 90 + 420 - 1330));
-  form.SetColumns(10);  // a 1320-twip window would give panel 1 a width of -10
-  QTRY_COMPARE(form.Panels[0]->width(), 0);
+  QTRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
+  QCOMPARE(OuterWidth(form) - form.width(), form.windowHandle()->frameMargins().left() + form.windowHandle()->frameMargins().right());
+  form.SetColumns(10);  // narrower than the panel margin with a thin frame; never negative
+  QTRY_COMPARE(form.Panels[0]->width(), std::max(0, Px(OuterWidth(form) * kTpp - 1330)));
 }
 
 void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
@@ -362,18 +428,37 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  const int height = form.frameGeometry().height();
+  QTRY_COMPARE(form.width(), GridWidth(60));
+  // The window manager answers every request with 503 px (say, a size it
+  // enforces): the window keeps it and counts the cells it shows, after at
+  // most one more request of its own.
+  InsistingWindowManager wm(503);
+  form.windowHandle()->installEventFilter(&wm);
   form.SetColumns(80);
-  // The window system answers the request with a width of its own (say, a
-  // minimum it enforces): the window snaps to the columns that width holds.
-  DragTo(form, 500, height);
-  QCOMPARE(form.Columns, (500 * 15 - 420) / 90);
-  QCOMPARE(OuterWidth(form), Px(form.Columns * 90 + 420));
-  // It insists. Asking again would go on for ever; the window keeps what it got.
-  DragTo(form, 500, height);
-  QCOMPARE(OuterWidth(form), 500);
-  QCOMPARE(form.Columns, (500 * 15 - 420) / 90);
+  QTRY_COMPARE(form.width(), 503);
+  QTest::qWait(300);
+  QCOMPARE(form.width(), 503);
+  QCOMPARE(form.Columns, (503 - 24) / 6);
   QCOMPARE(form.Panels[1]->text(), QString::number(form.Columns));
+  QVERIFY(ShowsExactly(*form.Tx, form.Columns));
+  QCOMPARE(wm.overruled, 2);
+  // Another refused request is asked once and then kept, too.
+  form.SetColumns(60);
+  QTest::qWait(300);
+  QCOMPARE(form.width(), 503);
+  QCOMPARE(form.Columns, (503 - 24) / 6);
+  QCOMPARE(wm.overruled, 3);
+
+  // The window manager gives in. The user's drag is a drag, not a refusal:
+  // it snaps to the grid, and F6 then gives 60 columns.
+  form.windowHandle()->removeEventFilter(&wm);
+  DragTo(form, 403, form.frameGeometry().height());
+  QTRY_COMPARE(form.width(), GridWidth(62));
+  QCOMPARE(form.Columns, 62);
+  QTest::keyClick(form.Tx, Qt::Key_F6);
+  QTRY_COMPARE(form.width(), GridWidth(60));
+  QCOMPARE(form.Columns, 60);
+  QVERIFY(ShowsExactly(*form.Tx, 60));
 }
 
 QTEST_MAIN(TestMainForm)
