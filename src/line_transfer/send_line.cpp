@@ -1,6 +1,7 @@
 // The 100 ms exchange between the text box and the clipboard.
 
 #include "line_transfer/fold_caret_line.h"
+#include "line_transfer/next_line_on_paste.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 
@@ -48,10 +49,13 @@ void MainForm::SendLine() {
   Panels[0]->setText(out);
   if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
+  nextLine_->Wrote();
 }
 
 void MainForm::Timer_Timer() {
   const bool active = platform_.IsActiveWindow(this);
+  // Another program pasted the line: the next one goes out at once.
+  if (nextLine_->PasteSeen(NextOnPaste && !active && !WasActive) && NextLineOnPaste::MoveToNextLine(*Tx)) SendLine();
   if (WasActive || active) {
     SendLine();
     WasActive = active;

@@ -3,6 +3,7 @@
 #include "common/center_form.h"
 #include "common/appearance.h"
 #include "common/geometry.h"
+#include "line_transfer/next_line_on_paste.h"
 #include "main_window/layout.h"
 #include "main_window/status_panel.h"
 
@@ -39,7 +40,8 @@ class InLayoutScope {
 
 }  // namespace
 
-MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform) {
+MainForm::MainForm(Platform& platform, QWidget* parent)
+    : QMainWindow(parent), platform_(platform), nextLine_(std::make_unique<NextLineOnPaste>(platform)) {
   tpp_ = common::TwipsPerPixel(platform_.PrimaryScreen().logicalDpi);
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
@@ -126,6 +128,7 @@ void MainForm::createMenus() {
     });
     mnRXX[width] = item;
   }
+  mnRP = addToggle(mnR, QStringLiteral("貼り付けたら次の行へ"), &MainForm::mnRP_Click);
   mnRC->setChecked(true);
   mnRD->setChecked(true);
   mnRS->setChecked(true);
@@ -302,6 +305,12 @@ void MainForm::mnRS_Click() {
   mnRS->setChecked(on);
   Stb->setVisible(on);
   ShowStatus = on;
+}
+
+void MainForm::mnRP_Click() {
+  const bool on = !mnRP->isChecked();
+  mnRP->setChecked(on);
+  NextOnPaste = on;
 }
 
 void MainForm::Stb_PanelClick(int panel) {

@@ -18,7 +18,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 
+class NextLineOnPaste;
 class QAction;
 class StatusPanel;
 class QMenu;
@@ -40,6 +42,7 @@ class MainForm : public QMainWindow {
   bool AddBreak = false;    // end the sent line with CR LF
   bool Fold = false;        // fold the sent line at Columns
   bool ShowStatus = false;  // status bar shown
+  bool NextOnPaste = false; // a paste elsewhere moves on to the next line
   qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
   QString LastText;         // last text put on or taken from the clipboard
 
@@ -62,6 +65,7 @@ class MainForm : public QMainWindow {
   QAction* mnRS = nullptr;
   QMenu* mnRX = nullptr;
   std::map<int, QAction*> mnRXX;  // width items, by the width they stand for
+  QAction* mnRP = nullptr;
   QMenu* mnH = nullptr;
   QAction* mnHV = nullptr;
 
@@ -77,6 +81,7 @@ class MainForm : public QMainWindow {
   void mnRC_Click();
   void mnRD_Click();
   void mnRS_Click();
+  void mnRP_Click();
   void Stb_PanelClick(int panel);
   void mnFC_Click();
   void mnFX_Click();
@@ -137,4 +142,5 @@ class MainForm : public QMainWindow {
     QString out;
   } sendCache_;
   std::uint64_t edits_ = 0;  // bumps on every change to the document
+  std::unique_ptr<NextLineOnPaste> nextLine_;
 };

@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class X11ClipboardProbe;
+class X11RequestWatch;
 
 class QtDialog : public Dialog {
  public:
@@ -36,9 +37,12 @@ class QtPlatform : public Platform {
   Dialog& FileDialog() override { return dialog_; }
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
+  std::vector<ClipboardRequest> TakeClipboardRequests() override;
 
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;
+  std::unique_ptr<X11RequestWatch> requestWatch_;
+  bool requestWatchTried_ = false;
   bool probeTried_ = false;
   QtDialog dialog_;
 };

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FakeDialog : public Dialog {
  public:
@@ -43,6 +45,8 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
+  std::vector<ClipboardRequest> requests;  // handed out, and emptied, at the next take
+  qint64 now = 0;
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -63,4 +67,6 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
+  std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
+  qint64 NowMs() override { return now; }
 };
