@@ -1,0 +1,157 @@
+// "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
+// pasting on Ctrl+V (typed by xdotool), and with the polling clipboard
+// manager parcellite running.
+
+#include "common/appearance.h"
+#include "main_window/main_form.h"
+#include "platform/qt_platform.h"
+#include "x11_session.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QStringList kLines{QStringLiteral("one"), QStringLiteral("二行目"), QStringLiteral("three"),
+                         QStringLiteral("four"), QStringLiteral("five")};
+
+QByteArray Sent(int line) { return kLines.at(line).toUtf8() + "\r\n"; }
+
+}  // namespace
+
+class E2eNextLine : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void xclipGetsTheFiveLinesInOrder();
+  void qtProgramPastesTheFiveLines();
+  void sameWithParcelliteRunning();
+  void optionOffNothingMoves();
+
+ private:
+  // The caret on the first line, sent, and the focus on the other program.
+  void startOnFirstLine();
+  QStringList xclipFivePastes();
+  int caretLine() const { return form_->Tx->textCursor().blockNumber(); }
+
+  QtPlatform platform_;
+  std::unique_ptr<MainForm> form_;
+  QProcess other_;  // the Qt text box that pastes
+  QString otherWindow_;
+};
+
+void E2eNextLine::initTestCase() {
+  common::SetUpApplication();
+  form_ = std::make_unique<MainForm>(platform_);
+  form_->Tx->setPlainText(kLines.join(u'\n'));
+  form_->mnRP->trigger();
+  QVERIFY(form_->NextOnPaste);
+  QVERIFY(e2e::ShowActive(*form_));
+
+  other_.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
+  QVERIFY(other_.waitForStarted());
+  otherWindow_ = QString::fromLatin1(
+      e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--pid"), QString::number(other_.processId())})
+          .split('\n')
+          .value(0));
+  QVERIFY(!otherWindow_.isEmpty());
+}
+
+void E2eNextLine::cleanupTestCase() {
+  other_.kill();
+  other_.waitForFinished();
+  form_.reset();
+}
+
+void E2eNextLine::startOnFirstLine() {
+  QVERIFY(e2e::Activate(*form_));
+  QTextCursor c = form_->Tx->textCursor();
+  c.setPosition(0);
+  form_->Tx->setTextCursor(c);
+  QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow_});
+  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QTest::qWait(1000);
+  QCOMPARE(caretLine(), 0);
+}
+
+QStringList E2eNextLine::xclipFivePastes() {
+  QStringList got;
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    got << QString::fromUtf8(e2e::ClipboardOut());
+  }
+  return got;
+}
+
+void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
+  startOnFirstLine();
+  QStringList expected;
+  for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
+  QCOMPARE(xclipFivePastes(), expected);
+  QVERIFY(QTest::qWaitFor([&] { return caretLine() == 4; }, 1000));
+  // Past the last line the caret stays and the last line stays on the clipboard.
+  QTest::qWait(1000);
+  QCOMPARE(e2e::ClipboardOut(), Sent(4));
+  QTest::qWait(500);
+  QCOMPARE(caretLine(), 4);
+  QCOMPARE(form_->Tx->toPlainText(), kLines.join(u'\n'));
+}
+
+void E2eNextLine::qtProgramPastesTheFiveLines() {
+  startOnFirstLine();
+  other_.readAllStandardOutput();
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    e2e::Key(QStringLiteral("ctrl+v"));
+  }
+  QString pasted;
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        const QList<QByteArray> lines = other_.readAllStandardOutput().trimmed().split('\n');
+        if (!lines.constLast().isEmpty()) pasted = QString::fromUtf8(QByteArray::fromPercentEncoding(lines.constLast()));
+        return pasted.count(u'\n') == 5;
+      },
+      3000);
+  QVERIFY2(arrived, qPrintable(pasted));
+  QCOMPARE(pasted, kLines.join(u'\n') + u'\n');
+}
+
+void E2eNextLine::sameWithParcelliteRunning() {
+  if (QStandardPaths::findExecutable(QStringLiteral("parcellite")).isEmpty()) QSKIP("parcellite is not installed");
+  QProcess manager;
+  manager.start(QStringLiteral("parcellite"), {QStringLiteral("-n")});
+  QVERIFY(manager.waitForStarted());
+  auto stop = qScopeGuard([&] {
+    manager.terminate();
+    if (!manager.waitForFinished(3000)) manager.kill();
+  });
+  QTest::qWait(1500);
+  startOnFirstLine();
+  QStringList expected;
+  for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
+  QCOMPARE(xclipFivePastes(), expected);
+  // Its reads every 500 ms go on; none of them counts as a paste.
+  QTest::qWait(1500);
+  QCOMPARE(caretLine(), 4);
+}
+
+void E2eNextLine::optionOffNothingMoves() {
+  form_->mnRP->trigger();
+  QVERIFY(!form_->NextOnPaste);
+  startOnFirstLine();
+  QCOMPARE(xclipFivePastes(), QStringList(5, QString::fromUtf8(Sent(0))));
+  QTest::qWait(500);
+  QCOMPARE(caretLine(), 0);
+}
+
+QTEST_MAIN(E2eNextLine)
+#include "e2e_next_line.moc"
