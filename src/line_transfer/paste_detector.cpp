@@ -1,7 +1,5 @@
 #include "line_transfer/paste_detector.h"
 
-#include <QByteArray>
-
 namespace line_transfer {
 
 bool IsTextTarget(QByteArrayView target) {
@@ -23,7 +21,7 @@ void PasteDetector::Requested(qint64 now, quint32 requestor, bool text, bool arm
   auto [it, fresh] = readers_.try_emplace(requestor, Reader{now, false});
   Reader& reader = it->second;
   if (!fresh && now - reader.lastRead >= kPasteMs) {
-    // erase_if above leaves only readers seen within kPollGapMs.
+    // Another read within kPollGapMs (older readers were just forgotten).
     reader.polling = true;
     reader.lastRead = now;
   }

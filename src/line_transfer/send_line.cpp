@@ -55,7 +55,8 @@ void MainForm::SendLine() {
 void MainForm::Timer_Timer() {
   const bool active = platform_.IsActiveWindow(this);
   // Another program pasted the line: the next one goes out at once.
-  if (nextLine_->PasteSeen(NextOnPaste && !active && !WasActive) && NextLineOnPaste::MoveToNextLine(*Tx)) SendLine();
+  const bool armed = NextOnPaste && !active && !WasActive;
+  if (nextLine_->PasteSeen(armed) && NextLineOnPaste::MoveToNextLine(*Tx)) SendLine();
   if (WasActive || active) {
     SendLine();
     WasActive = active;

@@ -42,7 +42,7 @@ class MainForm : public QMainWindow {
   bool AddBreak = false;    // end the sent line with CR LF
   bool Fold = false;        // fold the sent line at Columns
   bool ShowStatus = false;  // status bar shown
-  bool NextOnPaste = false; // a paste elsewhere moves on to the next line
+  bool NextOnPaste = false;  // a paste elsewhere moves on to the next line
   qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
   QString LastText;         // last text put on or taken from the clipboard
 

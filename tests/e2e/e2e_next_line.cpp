@@ -1,6 +1,6 @@
 // "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
-// pasting on Ctrl+V (typed by xdotool), and with the polling clipboard
-// manager parcellite running.
+// and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with the
+// polling clipboard manager parcellite running.
 
 #include "common/appearance.h"
 #include "main_window/main_form.h"
@@ -22,6 +22,15 @@ const QStringList kLines{QStringLiteral("one"), QStringLiteral("二行目"), QSt
 
 QByteArray Sent(int line) { return kLines.at(line).toUtf8() + "\r\n"; }
 
+// The first visible window of a process, as xdotool names it.
+QString WindowOf(const QProcess& process) {
+  return QString::fromLatin1(e2e::Run(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(process.processId())})
+                                 .split('\n')
+                                 .value(0));
+}
+
 }  // namespace
 
 class E2eNextLine : public QObject {
@@ -32,12 +41,14 @@ class E2eNextLine : public QObject {
   void cleanupTestCase();
   void xclipGetsTheFiveLinesInOrder();
   void qtProgramPastesTheFiveLines();
+  void gtkProgramPastesTheFiveLines();
   void sameWithParcelliteRunning();
   void optionOffNothingMoves();
 
  private:
   // The caret on the first line, sent, and the focus on the other program.
-  void startOnFirstLine();
+  void startOnFirstLine(const QString& focus);
+  void startOnFirstLine() { startOnFirstLine(otherWindow_); }
   QStringList xclipFivePastes();
   int caretLine() const { return form_->Tx->textCursor().blockNumber(); }
 
@@ -57,11 +68,7 @@ void E2eNextLine::initTestCase() {
 
   other_.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
   QVERIFY(other_.waitForStarted());
-  otherWindow_ = QString::fromLatin1(
-      e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(other_.processId())})
-          .split('\n')
-          .value(0));
+  otherWindow_ = WindowOf(other_);
   QVERIFY(!otherWindow_.isEmpty());
 }
 
@@ -71,13 +78,13 @@ void E2eNextLine::cleanupTestCase() {
   form_.reset();
 }
 
-void E2eNextLine::startOnFirstLine() {
+void E2eNextLine::startOnFirstLine(const QString& focus) {
   QVERIFY(e2e::Activate(*form_));
   QTextCursor c = form_->Tx->textCursor();
   c.setPosition(0);
   form_->Tx->setTextCursor(c);
   QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherWindow_});
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), focus});
   QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
   QTest::qWait(1000);
   QCOMPARE(caretLine(), 0);
@@ -123,6 +130,30 @@ void E2eNextLine::qtProgramPastesTheFiveLines() {
       3000);
   QVERIFY2(arrived, qPrintable(pasted));
   QCOMPARE(pasted, kLines.join(u'\n') + u'\n');
+}
+
+void E2eNextLine::gtkProgramPastesTheFiveLines() {
+  if (QStandardPaths::findExecutable(QStringLiteral("zenity")).isEmpty()) QSKIP("zenity is not installed");
+  QProcess entry;
+  entry.start(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+  QVERIFY(entry.waitForStarted());
+  auto stop = qScopeGuard([&] {
+    entry.kill();
+    entry.waitForFinished();
+  });
+  const QString window = WindowOf(entry);
+  QVERIFY(!window.isEmpty());
+  startOnFirstLine(window);
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    e2e::Key(QStringLiteral("ctrl+v"));
+  }
+  QTest::qWait(300);
+  e2e::Key(QStringLiteral("Return"));  // zenity prints the entry's text
+  QVERIFY(QTest::qWaitFor([&] { return entry.state() == QProcess::NotRunning; }, 5000));
+  QByteArray expected;
+  for (int i = 0; i < 5; ++i) expected += Sent(i);  // the entry keeps CR LF as it is
+  QCOMPARE(entry.readAllStandardOutput(), expected + '\n');
 }
 
 void E2eNextLine::sameWithParcelliteRunning() {
