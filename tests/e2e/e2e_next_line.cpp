@@ -1,6 +1,7 @@
 // "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
-// and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with the
-// polling clipboard manager parcellite running.
+// and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with
+// clipboard managers running: parcellite reads every 500 ms, xfce4-clipman
+// reads every form within a few ms of each change.
 
 #include "common/appearance.h"
 #include "main_window/main_form.h"
@@ -42,7 +43,8 @@ class E2eNextLine : public QObject {
   void xclipGetsTheFiveLinesInOrder();
   void qtProgramPastesTheFiveLines();
   void gtkProgramPastesTheFiveLines();
-  void sameWithParcelliteRunning();
+  void sameWithAClipboardManager_data();
+  void sameWithAClipboardManager();
   void optionOffNothingMoves();
 
  private:
@@ -156,21 +158,30 @@ void E2eNextLine::gtkProgramPastesTheFiveLines() {
   QCOMPARE(entry.readAllStandardOutput(), expected + '\n');
 }
 
-void E2eNextLine::sameWithParcelliteRunning() {
-  if (QStandardPaths::findExecutable(QStringLiteral("parcellite")).isEmpty()) QSKIP("parcellite is not installed");
-  QProcess manager;
-  manager.start(QStringLiteral("parcellite"), {QStringLiteral("-n")});
-  QVERIFY(manager.waitForStarted());
+void E2eNextLine::sameWithAClipboardManager_data() {
+  QTest::addColumn<QString>("manager");
+  QTest::addColumn<QStringList>("args");
+  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")};
+  QTest::newRow("xfce4-clipman") << "xfce4-clipman" << QStringList{};
+}
+
+void E2eNextLine::sameWithAClipboardManager() {
+  QFETCH(QString, manager);
+  QFETCH(QStringList, args);
+  if (QStandardPaths::findExecutable(manager).isEmpty()) QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
+  QProcess managerProcess;
+  managerProcess.start(manager, args);
+  QVERIFY(managerProcess.waitForStarted());
   auto stop = qScopeGuard([&] {
-    manager.terminate();
-    if (!manager.waitForFinished(3000)) manager.kill();
+    managerProcess.terminate();
+    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
   });
   QTest::qWait(1500);
   startOnFirstLine();
   QStringList expected;
   for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
   QCOMPARE(xclipFivePastes(), expected);
-  // Its reads every 500 ms go on; none of them counts as a paste.
+  // A manager's reads go on; none of them counts as a paste.
   QTest::qWait(1500);
   QCOMPARE(caretLine(), 4);
 }
