@@ -77,4 +77,7 @@ class Platform {
   virtual std::vector<ClipboardRequest> TakeClipboardRequests() { return {}; }
   // The clock of ClipboardRequest::receivedMs.
   virtual qint64 NowMs() { return MonotonicMs(); }
+  // As the program ends: what it put on the clipboard stays there after it
+  // has gone, and the ending is not held up by other programs.
+  virtual void KeepClipboard() = 0;
 };

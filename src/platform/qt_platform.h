@@ -38,6 +38,7 @@ class QtPlatform : public Platform {
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
   std::vector<ClipboardRequest> TakeClipboardRequests() override;
+  void KeepClipboard() override;
 
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;

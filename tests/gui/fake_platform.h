@@ -47,6 +47,7 @@ class FakePlatform : public Platform {
   bool confirmAnswer = true;
   std::vector<ClipboardRequest> requests;  // handed out, and emptied, at the next take
   qint64 now = 0;
+  QStringList kept;  // the clipboard at each KeepClipboard
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -69,4 +70,5 @@ class FakePlatform : public Platform {
   }
   std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
   qint64 NowMs() override { return now; }
+  void KeepClipboard() override { kept.append(clipboard); }
 };
