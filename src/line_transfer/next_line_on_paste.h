@@ -3,7 +3,7 @@
 // program put on the clipboard, so lines can be pasted one after another
 // without coming back to the window.
 
-#include "line_transfer/paste_detector.h"
+#include "core/paste_detector.h"
 
 class Platform;
 class QPlainTextEdit;

@@ -1,4 +1,4 @@
-#include "line_transfer/paste_detector.h"
+#include "core/paste_detector.h"
 
 namespace line_transfer {
 
