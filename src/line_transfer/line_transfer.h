@@ -5,6 +5,7 @@
 // other programs' texts arrive from the platform's clipboard reader, read off
 // the window's thread; where there is no reader, the tick reads the clipboard.
 
+#include "line_transfer/next_line_on_paste.h"
 #include "platform/platform.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ class LineTransfer : public QObject {
     bool fold = true;
     bool addBreak = true;
     bool watch = false;
+    bool nextOnPaste = false;  // a paste elsewhere moves on to the next line
   };
 
   LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options);
@@ -55,6 +57,7 @@ class LineTransfer : public QObject {
   StatusPanel* panel1_ = nullptr;
   ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
   bool readerTried_ = false;
+  NextLineOnPaste nextLine_;
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {

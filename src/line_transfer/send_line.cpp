@@ -30,7 +30,7 @@ QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBr
 }  // namespace
 
 LineTransfer::LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options)
-    : platform_(platform), window_(window), options_(std::move(options)) {}
+    : platform_(platform), window_(window), options_(std::move(options)), nextLine_(platform) {}
 
 void LineTransfer::Attach(QPlainTextEdit* tx, StatusPanel* panel1) {
   tx_ = tx;
@@ -57,12 +57,16 @@ void LineTransfer::SendLine() {
   panel1_->setText(out);
   if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
+  nextLine_.Wrote();
 }
 
 void LineTransfer::Tick() {
   const Options options = options_();
   const bool active = platform_.IsActiveWindow(window_);
   if (active) lastActive_ = std::chrono::steady_clock::now();
+  // Another program pasted the line: the next one goes out at once.
+  const bool armed = options.nextOnPaste && !active && !WasActive;
+  if (nextLine_.PasteSeen(armed) && NextLineOnPaste::MoveToNextLine(*tx_)) SendLine();
   // The reader is there before the window is left, so it knows what changed since.
   if (options.watch && !reader_) connectReader();
   if (WasActive || active) {

@@ -131,6 +131,7 @@ void MainForm::createMenus() {
     });
     mnRXX[width] = item;
   }
+  mnRP = addToggle(mnR, QStringLiteral("貼り付けたら次の行へ"), &MainForm::mnRP_Click);
   mnRC->setChecked(true);
   mnRD->setChecked(true);
   mnRS->setChecked(true);
@@ -361,6 +362,12 @@ void MainForm::mnRS_Click() {
   mnRS->setChecked(on);
   Stb->setVisible(on);
   ShowStatus = on;
+}
+
+void MainForm::mnRP_Click() {
+  const bool on = !mnRP->isChecked();
+  mnRP->setChecked(on);
+  NextOnPaste = on;
 }
 
 void MainForm::Stb_PanelClick(int panel) {

@@ -46,6 +46,7 @@ class MainForm : public QMainWindow {
   bool AddBreak = false;    // end the sent line with CR LF
   bool Fold = false;        // fold the sent line at Columns
   bool ShowStatus = false;  // status bar shown
+  bool NextOnPaste = false;  // a paste elsewhere moves on to the next line
   qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
   QString& LastText = Transfer.LastText;  // last text put on or taken from the clipboard
 
@@ -68,6 +69,7 @@ class MainForm : public QMainWindow {
   QAction* mnRS = nullptr;
   QMenu* mnRX = nullptr;
   std::map<int, QAction*> mnRXX;  // width items, by the width they stand for
+  QAction* mnRP = nullptr;
   QMenu* mnH = nullptr;
   QAction* mnHV = nullptr;
 
@@ -83,6 +85,7 @@ class MainForm : public QMainWindow {
   void mnRC_Click();
   void mnRD_Click();
   void mnRS_Click();
+  void mnRP_Click();
   void Stb_PanelClick(int panel);
   void mnFC_Click();
   void mnFX_Click();
@@ -127,7 +130,7 @@ class MainForm : public QMainWindow {
   void windowSystemReported(bool state);
   void frameMayHaveChanged();
   void replaceText(const QString& text);
-  LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch}; }
+  LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch, NextOnPaste}; }
 
   Platform& platform_;
   double tpp_ = 15.0;

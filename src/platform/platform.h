@@ -4,10 +4,13 @@
 
 #include "platform/clipboard_reader.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -42,6 +45,20 @@ class Dialog {
   virtual bool ShowSave(QWidget* parent) = 0;
 };
 
+// Milliseconds on a monotonic clock.
+inline qint64 MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Another client's request for the clipboard this program owns.
+struct ClipboardRequest {
+  QByteArray target;       // the form asked for, by name ("UTF8_STRING", "TARGETS"...)
+  quint32 requestor = 0;   // the asking client's window
+  quint32 time = 0;        // the asking client's timestamp; 0 for "now"
+  qint64 receivedMs = 0;   // when it arrived, on the clock of NowMs
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -60,6 +77,11 @@ class Platform {
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // A modal yes/no question; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+  // Requests other clients made for the clipboard since the last call, oldest
+  // first; the toolkit answers them itself. Empty where they can't be seen.
+  virtual std::vector<ClipboardRequest> TakeClipboardRequests() { return {}; }
+  // The clock of ClipboardRequest::receivedMs.
+  virtual qint64 NowMs() { return MonotonicMs(); }
   // As the program ends: what it put on the clipboard stays there after it
   // has gone, and the ending is not held up by other programs.
   virtual void KeepClipboard() = 0;

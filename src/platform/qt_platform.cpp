@@ -3,6 +3,7 @@
 #include "platform/clipboard_keeper.h"
 #include "platform/x11_clipboard_probe.h"
 #include "platform/x11_clipboard_reader.h"
+#include "platform/x11_request_watch.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -148,6 +149,15 @@ void QtPlatform::ShowError(QWidget* parent, const QString& text) {
 
 bool QtPlatform::Confirm(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, kCaption, text) == QMessageBox::Yes;
+}
+
+std::vector<ClipboardRequest> QtPlatform::TakeClipboardRequests() {
+  // Watching starts with the first call; until then nothing asks.
+  if (!requestWatchTried_) {
+    requestWatchTried_ = true;
+    requestWatch_ = X11RequestWatch::Install();
+  }
+  return requestWatch_ ? requestWatch_->Take() : std::vector<ClipboardRequest>{};
 }
 
 void QtPlatform::KeepClipboard() {

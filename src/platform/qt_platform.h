@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class X11ClipboardProbe;
+class X11RequestWatch;
 
 class QtDialog : public Dialog {
  public:
@@ -37,10 +38,13 @@ class QtPlatform : public Platform {
   Dialog& FileDialog() override { return dialog_; }
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
+  std::vector<ClipboardRequest> TakeClipboardRequests() override;
   void KeepClipboard() override;
 
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;
+  std::unique_ptr<X11RequestWatch> requestWatch_;
+  bool requestWatchTried_ = false;
   bool probeTried_ = false;
   std::unique_ptr<ClipboardReader> reader_;
   QtDialog dialog_;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FakeDialog : public Dialog {
  public:
@@ -71,6 +73,8 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
+  std::vector<ClipboardRequest> requests;  // handed out, and emptied, at the next take
+  qint64 now = 0;
   QStringList kept;  // the clipboard at each KeepClipboard
 
   std::optional<QString> ReadClipboard() override {
@@ -93,5 +97,7 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
+  std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
+  qint64 NowMs() override { return now; }
   void KeepClipboard() override { kept.append(clipboard); }
 };

@@ -170,6 +170,7 @@ void TestMainForm::menuBarMatchesTheTable_data() {
   QTest::newRow("width 40") << "設定(&R)/横幅/40" << "" << true << false;
   QTest::newRow("width 60") << "設定(&R)/横幅/60" << "" << true << true;
   QTest::newRow("width 80") << "設定(&R)/横幅/80" << "" << true << false;
+  QTest::newRow("next line on paste") << "設定(&R)/貼り付けたら次の行へ" << "" << true << false;
   QTest::newRow("version") << "ヘルプ(&H)/バージョン情報(&V)" << "" << false << false;
 }
 

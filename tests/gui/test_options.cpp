@@ -41,6 +41,8 @@ QStringList Snapshot(const MainForm& f) {
       QStringLiteral("ShowStatus=") + Bool(f.ShowStatus),
       QStringLiteral("mnRS=") + Bool(f.mnRS->isChecked()),
       QStringLiteral("Stb=") + Bool(!f.Stb->isHidden()),
+      QStringLiteral("NextOnPaste=") + Bool(f.NextOnPaste),
+      QStringLiteral("mnRP=") + Bool(f.mnRP->isChecked()),
       QStringLiteral("Columns=") + QString::number(f.Columns),
       QStringLiteral("OuterWidth=") + QString::number(f.frameGeometry().width()),
       QStringLiteral("OuterHeight=") + QString::number(f.frameGeometry().height()),
@@ -124,6 +126,7 @@ void TestOptions::optionSteps_data() {
   const QStringList lineBreak{QStringLiteral("AddBreak"), QStringLiteral("mnRC"), QStringLiteral("Panel3")};
   const QStringList fold{QStringLiteral("Fold"), QStringLiteral("mnRD")};
   const QStringList status{QStringLiteral("ShowStatus"), QStringLiteral("mnRS"), QStringLiteral("Stb")};
+  const QStringList nextOnPaste{QStringLiteral("NextOnPaste"), QStringLiteral("mnRP")};
   auto steps = [](const char* s) { return QString::fromLatin1(s).split(u' '); };
 
   QTest::newRow("watch on") << steps("watch") << watch;
@@ -135,6 +138,8 @@ void TestOptions::optionSteps_data() {
   QTest::newRow("status bar hidden") << steps("status") << status;
   QTest::newRow("status bar hidden and shown") << steps("status status") << QStringList{};
   QTest::newRow("all four off or on") << steps("watch break fold status") << watch + lineBreak + fold + status;
+  QTest::newRow("next line on paste on") << steps("paste") << nextOnPaste;
+  QTest::newRow("next line on paste on and off") << steps("paste paste") << QStringList{};
   QTest::newRow("panel 1 click does nothing") << steps("panel1") << QStringList{};
   QTest::newRow("panel 2 click does nothing") << steps("panel2") << QStringList{};
   QTest::newRow("panel 3 click turns the line break off") << steps("panel3") << lineBreak;
@@ -162,6 +167,7 @@ void TestOptions::optionSteps() {
     else if (step == QLatin1String("break")) form.mnRC->trigger();
     else if (step == QLatin1String("fold")) form.mnRD->trigger();
     else if (step == QLatin1String("status")) form.mnRS->trigger();
+    else if (step == QLatin1String("paste")) form.mnRP->trigger();
     else if (step.startsWith(QLatin1String("panel")))
       QTest::mouseClick(form.Panels[step.back().digitValue() - 1], Qt::LeftButton);
     else

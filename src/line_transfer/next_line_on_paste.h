@@ -1,0 +1,27 @@
+#pragma once
+// Moving on to the next line each time another program pastes the line the
+// program put on the clipboard, so lines can be pasted one after another
+// without coming back to the window.
+
+#include "line_transfer/paste_detector.h"
+
+class Platform;
+class QPlainTextEdit;
+
+class NextLineOnPaste {
+ public:
+  explicit NextLineOnPaste(Platform& platform) : platform_(platform) {}
+
+  // Takes the clipboard requests since the last tick; true when a paste has
+  // just completed and `armed` (the option on, the window inactive).
+  bool PasteSeen(bool armed);
+  // The program's text went on the clipboard.
+  void Wrote();
+  // The caret to the start of the line after the caret line; false, and the
+  // caret left alone, on the last line.
+  static bool MoveToNextLine(QPlainTextEdit& box);
+
+ private:
+  Platform& platform_;
+  line_transfer::PasteDetector detector_;
+};

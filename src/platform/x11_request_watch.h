@@ -1,0 +1,38 @@
+#pragma once
+// Sees the requests other X11 clients send for the CLIPBOARD selection while
+// the program owns it, on Qt's own connection and before Qt answers them;
+// Qt still answers every one.
+
+#include "platform/platform.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct xcb_connection_t;
+
+class X11RequestWatch : public QAbstractNativeEventFilter {
+ public:
+  // nullptr unless the application runs on X11.
+  static std::unique_ptr<X11RequestWatch> Install();
+  ~X11RequestWatch() override;
+  X11RequestWatch(const X11RequestWatch&) = delete;
+  X11RequestWatch& operator=(const X11RequestWatch&) = delete;
+
+  // The requests seen since the last call, oldest first.
+  std::vector<ClipboardRequest> Take();
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard);
+  QByteArray AtomName(quint32 atom);
+
+  xcb_connection_t* connection_;
+  quint32 clipboard_;
+  quint32 ownIdBase_, ownIdMask_;  // window ids of this program's own connection
+  std::unordered_map<quint32, QByteArray> names_;
+  std::vector<ClipboardRequest> seen_;
+};

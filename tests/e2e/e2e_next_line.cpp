@@ -1,0 +1,199 @@
+// "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
+// and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with
+// clipboard managers running: parcellite reads every 500 ms, xfce4-clipman
+// reads every form within a few ms of each change.
+
+#include "common/appearance.h"
+#include "main_window/main_form.h"
+#include "platform/qt_platform.h"
+#include "x11_session.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+const QStringList kLines{QStringLiteral("one"), QStringLiteral("二行目"), QStringLiteral("three"),
+                         QStringLiteral("four"), QStringLiteral("five")};
+
+QByteArray Sent(int line) { return kLines.at(line).toUtf8() + "\r\n"; }
+
+// The first visible window of a process, as xdotool names it.
+QString WindowOf(const QProcess& process) {
+  return QString::fromLatin1(e2e::Run(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(process.processId())})
+                                 .split('\n')
+                                 .value(0));
+}
+
+}  // namespace
+
+class E2eNextLine : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void xclipGetsTheFiveLinesInOrder();
+  void qtProgramPastesTheFiveLines();
+  void gtkProgramPastesTheFiveLines();
+  void sameWithAClipboardManager_data();
+  void sameWithAClipboardManager();
+  void optionOffNothingMoves();
+
+ private:
+  // The caret on the first line, sent, and the focus on the other program.
+  void startOnFirstLine(const QString& focus);
+  void startOnFirstLine() { startOnFirstLine(otherWindow_); }
+  QStringList xclipFivePastes();
+  int caretLine() const { return form_->Tx->textCursor().blockNumber(); }
+
+  QtPlatform platform_;
+  std::unique_ptr<MainForm> form_;
+  QProcess other_;  // the Qt text box that pastes
+  QString otherWindow_;
+};
+
+void E2eNextLine::initTestCase() {
+  common::SetUpApplication();
+  form_ = std::make_unique<MainForm>(platform_);
+  form_->Tx->setPlainText(kLines.join(u'\n'));
+  form_->mnRP->trigger();
+  QVERIFY(form_->NextOnPaste);
+  QVERIFY(e2e::ShowActive(*form_));
+
+  other_.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
+  QVERIFY(other_.waitForStarted());
+  otherWindow_ = WindowOf(other_);
+  QVERIFY(!otherWindow_.isEmpty());
+}
+
+void E2eNextLine::cleanupTestCase() {
+  other_.kill();
+  other_.waitForFinished();
+  form_.reset();
+}
+
+void E2eNextLine::startOnFirstLine(const QString& focus) {
+  QVERIFY(e2e::Activate(*form_));
+  QTextCursor c = form_->Tx->textCursor();
+  c.setPosition(0);
+  form_->Tx->setTextCursor(c);
+  QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), focus});
+  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QTest::qWait(1000);
+  QCOMPARE(caretLine(), 0);
+}
+
+QStringList E2eNextLine::xclipFivePastes() {
+  QStringList got;
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    got << QString::fromUtf8(e2e::ClipboardOut());
+  }
+  return got;
+}
+
+void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
+  startOnFirstLine();
+  QStringList expected;
+  for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
+  QCOMPARE(xclipFivePastes(), expected);
+  QVERIFY(QTest::qWaitFor([&] { return caretLine() == 4; }, 1000));
+  // Past the last line the caret stays and the last line stays on the clipboard.
+  QTest::qWait(1000);
+  QCOMPARE(e2e::ClipboardOut(), Sent(4));
+  QTest::qWait(500);
+  QCOMPARE(caretLine(), 4);
+  QCOMPARE(form_->Tx->toPlainText(), kLines.join(u'\n'));
+}
+
+void E2eNextLine::qtProgramPastesTheFiveLines() {
+  startOnFirstLine();
+  other_.readAllStandardOutput();
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    e2e::Key(QStringLiteral("ctrl+v"));
+  }
+  QString pasted;
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        const QList<QByteArray> lines = other_.readAllStandardOutput().trimmed().split('\n');
+        if (!lines.constLast().isEmpty()) pasted = QString::fromUtf8(QByteArray::fromPercentEncoding(lines.constLast()));
+        return pasted.count(u'\n') == 5;
+      },
+      3000);
+  QVERIFY2(arrived, qPrintable(pasted));
+  QCOMPARE(pasted, kLines.join(u'\n') + u'\n');
+}
+
+void E2eNextLine::gtkProgramPastesTheFiveLines() {
+  if (QStandardPaths::findExecutable(QStringLiteral("zenity")).isEmpty()) QSKIP("zenity is not installed");
+  QProcess entry;
+  entry.start(QStringLiteral("zenity"), {QStringLiteral("--entry")});
+  QVERIFY(entry.waitForStarted());
+  auto stop = qScopeGuard([&] {
+    entry.kill();
+    entry.waitForFinished();
+  });
+  const QString window = WindowOf(entry);
+  QVERIFY(!window.isEmpty());
+  startOnFirstLine(window);
+  for (int i = 0; i < 5; ++i) {
+    if (i) QTest::qWait(1000);
+    e2e::Key(QStringLiteral("ctrl+v"));
+  }
+  QTest::qWait(300);
+  e2e::Key(QStringLiteral("Return"));  // zenity prints the entry's text
+  QVERIFY(QTest::qWaitFor([&] { return entry.state() == QProcess::NotRunning; }, 5000));
+  QByteArray expected;
+  for (int i = 0; i < 5; ++i) expected += Sent(i);  // the entry keeps CR LF as it is
+  QCOMPARE(entry.readAllStandardOutput(), expected + '\n');
+}
+
+void E2eNextLine::sameWithAClipboardManager_data() {
+  QTest::addColumn<QString>("manager");
+  QTest::addColumn<QStringList>("args");
+  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")};
+  QTest::newRow("xfce4-clipman") << "xfce4-clipman" << QStringList{};
+}
+
+void E2eNextLine::sameWithAClipboardManager() {
+  QFETCH(QString, manager);
+  QFETCH(QStringList, args);
+  if (QStandardPaths::findExecutable(manager).isEmpty()) QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
+  QProcess managerProcess;
+  managerProcess.start(manager, args);
+  QVERIFY(managerProcess.waitForStarted());
+  auto stop = qScopeGuard([&] {
+    managerProcess.terminate();
+    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
+  });
+  QTest::qWait(1500);
+  startOnFirstLine();
+  QStringList expected;
+  for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
+  QCOMPARE(xclipFivePastes(), expected);
+  // A manager's reads go on; none of them counts as a paste.
+  QTest::qWait(1500);
+  QCOMPARE(caretLine(), 4);
+}
+
+void E2eNextLine::optionOffNothingMoves() {
+  form_->mnRP->trigger();
+  QVERIFY(!form_->NextOnPaste);
+  startOnFirstLine();
+  QCOMPARE(xclipFivePastes(), QStringList(5, QString::fromUtf8(Sent(0))));
+  QTest::qWait(500);
+  QCOMPARE(caretLine(), 0);
+}
+
+QTEST_MAIN(E2eNextLine)
+#include "e2e_next_line.moc"

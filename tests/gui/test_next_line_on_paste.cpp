@@ -1,0 +1,149 @@
+// "貼り付けたら次の行へ": pastes seen as clipboard requests move the caret on,
+// driven tick by tick with scripted requests and a scripted clock.
+
+#include "common/appearance.h"
+#include "fake_platform.h"
+#include "main_window/main_form.h"
+#include "main_window/status_panel.h"
+
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kFiveLines = QStringLiteral("one\n0123456789AB\nthree\nfour\nfive");
+
+struct Rig {
+  FakePlatform platform;
+  MainForm form{platform};
+
+  Rig() {
+    form.Timer->stop();
+    form.SetColumns(10);
+    form.Tx->setPlainText(kFiveLines);
+    QTextCursor c = form.Tx->textCursor();
+    c.setPosition(0);
+    form.Tx->setTextCursor(c);
+  }
+  // The program's ticks over `ms` of time.
+  void run(qint64 ms) {
+    for (const qint64 end = platform.now + ms; platform.now < end;) {
+      platform.now += 100;
+      form.Timer_Timer();
+    }
+  }
+  // A request arriving `afterMs` after the current time, before the next tick.
+  void request(const QByteArray& target, qint64 afterMs = 0, quint32 requestor = 7) {
+    platform.requests.push_back({target, requestor, 0, platform.now + afterMs});
+  }
+  void paste() {
+    request("TARGETS", 10);
+    request("text/plain;charset=utf-8", 12);
+  }
+  int caretLine() const { return form.Tx->textCursor().blockNumber(); }
+};
+
+}  // namespace
+
+class TestNextLineOnPaste : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { common::SetUpApplication(); }
+  void itemIsTheLastOfTheSettingsMenu();
+  void eachPasteSendsTheNextLine();
+  void requestStreamsAfterAWrite_data();
+  void requestStreamsAfterAWrite();
+};
+
+void TestNextLineOnPaste::itemIsTheLastOfTheSettingsMenu() {
+  FakePlatform platform;
+  MainForm form(platform);
+  const QList<QAction*> items = form.mnR->actions();
+  QCOMPARE(items.size(), 6);
+  QCOMPARE(items.at(4), form.mnRX->menuAction());
+  QCOMPARE(items.at(5), form.mnRP);
+  QCOMPARE(form.mnRP->text(), QStringLiteral("貼り付けたら次の行へ"));
+  QVERIFY(!form.NextOnPaste);
+}
+
+void TestNextLineOnPaste::eachPasteSendsTheNextLine() {
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.form.mnRM->trigger();  // the watch must not collect the lines back
+  rig.run(300);
+  QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("one\r\n")});
+  rig.platform.active = false;
+  rig.run(1000);
+
+  // The long line goes out folded, and the next paste moves past all its rows.
+  const QStringList lines{QStringLiteral("0123456789\r\nAB\r\n"), QStringLiteral("three\r\n"),
+                          QStringLiteral("four\r\n"), QStringLiteral("five\r\n")};
+  for (int i = 0; i < lines.size(); ++i) {
+    rig.paste();
+    rig.run(1000);
+    QCOMPARE(rig.caretLine(), i + 1);
+    QCOMPARE(rig.form.Tx->textCursor().positionInBlock(), 0);
+    QCOMPARE(rig.platform.writes.size(), i + 2);
+    QCOMPARE(rig.platform.writes.last(), lines[i]);
+    QCOMPARE(rig.form.LastText, lines[i]);
+    QCOMPARE(rig.form.Panels[0]->text(), lines[i]);
+  }
+  // On the last line the caret stays and nothing more goes out.
+  rig.paste();
+  rig.run(1000);
+  QCOMPARE(rig.caretLine(), 4);
+  QCOMPARE(rig.platform.writes.size(), 5);
+  QCOMPARE(rig.form.Tx->toPlainText(), kFiveLines);
+}
+
+void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {
+  QTest::addColumn<bool>("option");
+  QTest::addColumn<QStringList>("requests");  // target@ms after the write; "active" for the window
+  QTest::addColumn<bool>("moves");
+  auto r = [](const char* s) { return QString::fromLatin1(s).split(u' '); };
+  QTest::newRow("a paste") << true << r("UTF8_STRING@500") << true;
+  QTest::newRow("targets then text across ticks") << true << r("TARGETS@450 UTF8_STRING@560") << true;
+  QTest::newRow("several forms for one paste") << true
+                                               << r("TARGETS@400 text/plain;charset=utf-8@410 UTF8_STRING@520")
+                                               << true;
+  QTest::newRow("option off") << false << r("UTF8_STRING@500") << false;
+  QTest::newRow("window active") << true << r("active@0 UTF8_STRING@500") << false;
+  QTest::newRow("window activated while the paste is pending") << true << r("UTF8_STRING@550 active@750") << false;
+  QTest::newRow("target list only") << true << r("TARGETS@500") << false;
+  QTest::newRow("another form than text") << true << r("text/html@500") << false;
+  QTest::newRow("manager reading right after the write") << true << r("TARGETS@3 UTF8_STRING@4") << false;
+}
+
+void TestNextLineOnPaste::requestStreamsAfterAWrite() {
+  QFETCH(bool, option);
+  QFETCH(QStringList, requests);
+  QFETCH(bool, moves);
+  Rig rig;
+  if (option) rig.form.mnRP->trigger();
+  rig.run(300);
+  rig.form.Tx->insertPlainText(QStringLiteral("x"));  // changed: the next tick writes it
+  rig.platform.active = false;
+  rig.run(100);
+  QCOMPARE(rig.platform.writes.last(), QStringLiteral("xone\r\n"));
+  const qint64 wroteAt = rig.platform.now;
+  for (const QString& request : requests) {
+    const qint64 at = wroteAt + request.section(u'@', 1).toLongLong();
+    if (rig.platform.now + 100 < at) rig.run(((at - rig.platform.now) / 100) * 100);
+    const QString what = request.section(u'@', 0, 0);
+    if (what == QLatin1String("active"))
+      rig.platform.active = true;
+    else
+      rig.request(what.toLatin1(), at - rig.platform.now);
+  }
+  const qsizetype writes = rig.platform.writes.size();
+  rig.run(1000);
+  QCOMPARE(rig.caretLine(), moves ? 1 : 0);
+  QCOMPARE(rig.platform.writes.size(), writes + (moves ? 1 : 0));
+}
+
+QTEST_MAIN(TestNextLineOnPaste)
+#include "test_next_line_on_paste.moc"
