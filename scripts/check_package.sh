@@ -39,7 +39,8 @@ rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 for f in bin/taltrove share/applications/taltrove.desktop share/metainfo/io.github.taltrove.taltrove.metainfo.xml \
   share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/taltrove.png share/icons/hicolor/scalable/apps/taltrove.svg \
-  share/man/man1/taltrove.1.gz share/doc/taltrove/copyright share/doc/taltrove/changelog.gz; do
+  share/man/man1/taltrove.1.gz share/doc/taltrove/copyright share/doc/taltrove/changelog.gz \
+  libexec/taltrove/taltrove-keeper; do
   [ -f "$unpacked/usr/$f" ] || fail "missing /usr/$f"
 done
 for size in 16 32 48 256; do
@@ -79,6 +80,16 @@ trap purge EXIT
 apt_get install --no-install-recommends "$deb" >/dev/null
 dpkg-query -W -f='${db:Status-Status}' taltrove | grep -q '^installed$' || fail "not installed"
 bash "$root/scripts/xsession.sh" /usr/bin/python3 "$root/scripts/check_window.py" /usr/bin/taltrove "$wm_class"
+# The program hands its last text to the keeper where the package put it.
+keeper=/usr/libexec/taltrove/taltrove-keeper
+/usr/bin/python3 -c 'import sys; b = open(sys.argv[2], "rb").read(); p = sys.argv[1]
+sys.exit(not (p.encode() in b or p.encode("utf-16-le") in b))' "$keeper" /usr/bin/taltrove ||
+  fail "/usr/bin/taltrove does not look for $keeper"
+bash "$root/scripts/xsession.sh" bash -c '
+  printf %s "$1" | "$2" >/dev/null || exit 1
+  for _ in $(seq 50); do [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && exit 0; sleep 0.1; done
+  echo "the installed keeper did not hold the text" >&2; exit 1' _ "残る text" "$keeper" || fail "keeper"
+echo "the installed keeper holds the clipboard text"
 
 listed="$(dpkg-query -L taltrove)"
 purge

@@ -36,6 +36,7 @@ class QtPlatform : public Platform {
   Dialog& FileDialog() override { return dialog_; }
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
+  void KeepClipboard() override;
 
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;

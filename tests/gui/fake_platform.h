@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
+  QStringList kept;  // the clipboard at each KeepClipboard
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -63,4 +64,5 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
+  void KeepClipboard() override { kept.append(clipboard); }
 };
