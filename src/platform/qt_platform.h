@@ -30,6 +30,7 @@ class QtPlatform : public Platform {
   QtPlatform();
   ~QtPlatform() override;
   std::optional<QString> ReadClipboard() override;
+  ClipboardReader& ClipboardWatch() override;
   bool WriteClipboard(const QString& text) override;
   bool IsActiveWindow(const QWidget* window) override;
   ScreenInfo PrimaryScreen() override;
@@ -41,5 +42,6 @@ class QtPlatform : public Platform {
  private:
   std::unique_ptr<X11ClipboardProbe> probe_;
   bool probeTried_ = false;
+  std::unique_ptr<ClipboardReader> reader_;
   QtDialog dialog_;
 };
