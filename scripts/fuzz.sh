@@ -4,6 +4,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
 build="${TALTROVE_FUZZ_BUILD:-$root/build-fuzz}"
 runs="${1:-1000000}"
 shift || true

@@ -14,6 +14,8 @@ cmake --build "$root/build-test" -j "$jobs"
 echo "== tests"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
+bash "$root/scripts/check_package.sh" "$root/build-package"
+
 echo "== build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALTROVE_SANITIZE=ON -DTALTROVE_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS=-Werror >/dev/null

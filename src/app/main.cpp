@@ -7,7 +7,11 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Taltrove"));
+  // Qt takes the X11 window class from the application name and the Wayland
+  // app id from the desktop file name; both must name taltrove.desktop so the
+  // desktop shows the menu entry's icon and groups the window under it.
+  QApplication::setApplicationName(QStringLiteral("taltrove"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("taltrove"));
   QApplication::setApplicationVersion(QString::fromLatin1(version::kString));
   common::SetUpApplication();
 
