@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include "platform/wayland/data_control_client.h"
 #include "platform/x11_clipboard_probe.h"
 
 #include <QAbstractItemView>
@@ -98,7 +99,30 @@ QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() = default;
 
+wayland::DataControlClient* QtPlatform::DataControl() {
+  if (!dataControlTried_ && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    dataControlTried_ = true;
+    auto client = std::make_unique<wayland::DataControlClient>();
+    if (client->Start()) {
+      // Queued to this thread; each copy arrives once, in order.
+      QObject::connect(client.get(), &wayland::DataControlClient::TextCopied, client.get(),
+                       [this](const QString& text) { selection_ = text; });
+      dataControl_ = std::move(client);
+    } else {
+      dataControlReason_ = client->Reason();
+    }
+  }
+  return dataControl_ && dataControl_->IsRunning() ? dataControl_.get() : nullptr;
+}
+
+QString QtPlatform::WatchUnavailable() {
+  if (DataControl() || QGuiApplication::platformName() != QLatin1String("wayland")) return {};
+  return dataControlReason_.isEmpty() ? QStringLiteral("Wayland の画面との接続が切れました。") : dataControlReason_;
+}
+
 std::optional<QString> QtPlatform::ReadClipboard() {
+  // The client's thread has read every change already; the tick takes the latest.
+  if (DataControl()) return selection_;
   QClipboard* clipboard = QGuiApplication::clipboard();
   // Connected on the first read: only the watch reads, and most runs never do.
   if (!probeTried_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -110,6 +134,13 @@ std::optional<QString> QtPlatform::ReadClipboard() {
 }
 
 bool QtPlatform::WriteClipboard(const QString& text) {
+  // Through data control the send works without the keyboard focus too: on the
+  // tick after the window went inactive, and at exit.
+  if (wayland::DataControlClient* client = DataControl()) {
+    if (!client->SetText(text)) return false;
+    selection_ = text;  // our own offer is not read back
+    return true;
+  }
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(text, QClipboard::Clipboard);
   // Where the platform can tell, a write that did not make us the owner failed.

@@ -10,6 +10,9 @@
 
 class QFileDialog;
 class X11ClipboardProbe;
+namespace wayland {
+class DataControlClient;
+}
 
 class QtDialog : public Dialog {
  public:
@@ -31,6 +34,7 @@ class QtPlatform : public Platform {
   ~QtPlatform() override;
   std::optional<QString> ReadClipboard() override;
   bool WriteClipboard(const QString& text) override;
+  QString WatchUnavailable() override;
   bool IsActiveWindow(const QWidget* window) override;
   ScreenInfo PrimaryScreen() override;
   Dialog& FileDialog() override { return dialog_; }
@@ -38,7 +42,16 @@ class QtPlatform : public Platform {
   bool Confirm(QWidget* parent, const QString& text) override;
 
  private:
+  // On Wayland a regular client sees the clipboard only while it has the
+  // keyboard focus; this client of the data-control protocol sees and sets it
+  // at any time. Null elsewhere, and where the compositor offers neither protocol.
+  wayland::DataControlClient* DataControl();
+
   std::unique_ptr<X11ClipboardProbe> probe_;
   bool probeTried_ = false;
+  std::unique_ptr<wayland::DataControlClient> dataControl_;
+  bool dataControlTried_ = false;
+  QString dataControlReason_;
+  std::optional<QString> selection_;  // the text on the clipboard, as last seen or set
   QtDialog dialog_;
 };
