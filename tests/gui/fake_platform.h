@@ -63,4 +63,7 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
+  // Set to a reason to play a desktop where the watch cannot work.
+  QString watchUnavailable;
+  QString WatchUnavailable() override { return watchUnavailable; }
 };

@@ -170,6 +170,7 @@ struct DataControlClient::Impl {
       return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    emit d->q->OwnTextRequested();
     d->writes.push_back({fd, d->sourceText, 0, Clock::now() + std::chrono::milliseconds(d->readDeadlineMs.load())});
   }
   static void OnCancelled(void* data, wl_proxy* source) {

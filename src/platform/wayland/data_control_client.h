@@ -41,6 +41,8 @@ class DataControlClient : public QObject {
   // thread: its text, or "" when it holds no text. Secret-marked offers and
   // our own are left out; so is a read that missed its deadline.
   void TextCopied(const QString& text);
+  // Another program asked for the text we put on the clipboard (a paste).
+  void OwnTextRequested();
 
  private:
   struct Impl;
