@@ -55,4 +55,8 @@ for _ in $(seq 100); do swaymsg -t get_outputs >/dev/null 2>&1 && break; sleep 0
 
 unset DISPLAY QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=wayland
+# Qt's Wayland plugin keeps its objects for the life of the process, allocated
+# through libwayland-client, which has no frame pointers: only a full unwind
+# shows the leak checker who allocated them (tests/lsan.supp).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 "$@"
