@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
@@ -106,6 +107,7 @@ class E2eWayland : public QObject {
   void cleanupTestCase() { form_.reset(); }
   void runsNativelyWithTheWatchAvailable();
   void typedLinesReachWlPaste();
+  void sendsOnTheTickAfterTheFocusLeft();
   void watchCollectsCopiesInOrderNoneTwice();
   void stalledSourceDoesNotFreezeTheWindow();
   void clientReadsEveryChangeOnce_data();
@@ -136,7 +138,7 @@ void E2eWayland::initTestCase() {
 void E2eWayland::waitForPaste(const QByteArray& expected) {
   QByteArray seen;
   const bool arrived = QTest::qWaitFor([&] { return (seen = Paste()) == expected; }, 2000);
-  QVERIFY2(arrived, seen.constData());
+  QVERIFY2(arrived, seen.toHex(' ').constData());
 }
 
 void E2eWayland::runsNativelyWithTheWatchAvailable() {
@@ -153,17 +155,35 @@ void E2eWayland::typedLinesReachWlPaste() {
   waitForPaste("d\xc3\xa9\r\n");
 }
 
+void E2eWayland::sendsOnTheTickAfterTheFocusLeft() {
+  // The last edit before switching away goes out on the next tick, when the
+  // window no longer has the focus the core protocol asks of a writer.
+  // wtype's keyboard leaves with it, and Qt takes that for a loss of focus:
+  // the window is focused afresh first.
+  QVERIFY(Workspace(2, false));
+  QVERIFY(Workspace(1, true));
+  QVERIFY(QTest::qWaitFor([&] { return form_->WasActive; }, 1000));
+  form_->Timer->stop();
+  form_->Tx->moveCursor(QTextCursor::End);
+  form_->Tx->insertPlainText(QStringLiteral("~"));
+  QVERIFY(Workspace(2, false));
+  form_->Timer_Timer();
+  waitForPaste("d\xc3\xa9~\r\n");
+  form_->Timer->start();
+  QVERIFY(Workspace(1, true));
+}
+
 void E2eWayland::watchCollectsCopiesInOrderNoneTwice() {
   form_->mnRM_Click();
   QVERIFY(form_->Watch);
   Type(QStringLiteral("!"));
-  waitForPaste("d\xc3\xa9!\r\n");
+  waitForPaste("d\xc3\xa9~!\r\n");
   const QString before = Text(*form_);
   QVERIFY(Workspace(2, false));
   // Our own sends stay out, and the clipboard still holds them without our focus.
   QTest::qWait(300);
   QCOMPARE(Text(*form_), before);
-  QCOMPARE(Paste(), QByteArray("d\xc3\xa9!\r\n"));
+  QCOMPARE(Paste(), QByteArray("d\xc3\xa9~!\r\n"));
   QString expected = before;
   for (const QString& copied : {QStringLiteral("x"), QStringLiteral("y\nz"), QStringLiteral("y\nz"), QStringLiteral("日本語")}) {
     const bool again = expected.endsWith(QString(copied).replace(u'\n', QStringLiteral("\r\n")));
