@@ -383,9 +383,15 @@ bool DataControlClient::Start(const QString& display) {
   if (d_) return IsRunning();
   auto d = std::make_unique<Impl>();
   d->q = this;
+  d->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (d->wakeFd < 0) {
+    reason_ = QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
   const QByteArray name = display.toLocal8Bit();
   d->display = wl_display_connect(display.isEmpty() ? nullptr : name.constData());
   if (!d->display) {
+    close(d->wakeFd);
     reason_ = QStringLiteral("Wayland の画面に接続できません。");
     return false;
   }
@@ -394,6 +400,7 @@ bool DataControlClient::Start(const QString& display) {
     if (d->seat) wl_seat_destroy(d->seat);
     if (d->registry) wl_registry_destroy(d->registry);
     wl_display_disconnect(d->display);
+    close(d->wakeFd);
     return false;
   };
   d->registry = wl_display_get_registry(d->display);
@@ -421,8 +428,6 @@ bool DataControlClient::Start(const QString& display) {
                         d.get());
   d->marker = QStringLiteral("application/x-taltrove-source-%1")
                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-  d->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (d->wakeFd < 0) return fail(QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
   d->readDeadlineMs = readDeadlineMs_;
   d->running = true;
   d_ = std::move(d);
