@@ -113,6 +113,7 @@ class E2eWayland : public QObject {
   void clientReadsEveryChangeOnce_data();
   void clientReadsEveryChangeOnce();
   void clientSkipsSecretsAndItsOwnOffers();
+  void clientOutlivesAPasteThatStopsEarly();
   void rowsHoldExactlyColumnsCellsWhenFloating_data();
   void rowsHoldExactlyColumnsCellsWhenFloating();
   void programChoosesWaylandItself();
@@ -268,6 +269,24 @@ void E2eWayland::clientSkipsSecretsAndItsOwnOffers() {
   QVERIFY(copies.WaitFor(1));
   QTest::qWait(500);
   QCOMPARE(copies.texts, QStringList{QStringLiteral("theirs")});
+}
+
+void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
+  wayland::DataControlClient client;
+  Copies copies(client);
+  QVERIFY(client.Start());
+  QVERIFY(copies.WaitFor(1));
+  copies.texts.clear();
+  // More than a pipe holds, to a reader that leaves after one byte: the write
+  // fails with a broken pipe, which must not end the program.
+  const QString big(1 << 20, u'x');
+  QVERIFY(client.SetText(big));
+  QVERIFY(QTest::qWaitFor([&] { return Paste().size() == big.size(); }, 5000));
+  QCOMPARE(e2e::Run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("wl-paste | head -c 1")}), QByteArray("x"));
+  Copy(QStringLiteral("later"));
+  QVERIFY(copies.WaitFor(1));
+  QCOMPARE(copies.texts, QStringList{QStringLiteral("later")});
+  QVERIFY(client.IsRunning());
 }
 
 void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating_data() {
