@@ -279,9 +279,13 @@ void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
   copies.texts.clear();
   // More than a pipe holds, to a reader that leaves after one byte: the write
   // fails with a broken pipe, which must not end the program.
+  int pastes = 0;
+  QObject::connect(&client, &wayland::DataControlClient::OwnTextRequested, &copies.context, [&] { ++pastes; },
+                   Qt::QueuedConnection);
   const QString big(1 << 20, u'x');
   QVERIFY(client.SetText(big));
   QVERIFY(QTest::qWaitFor([&] { return Paste().size() == big.size(); }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return pastes >= 1; }, 1000));  // each paste is told
   QCOMPARE(e2e::Run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("wl-paste | head -c 1")}), QByteArray("x"));
   Copy(QStringLiteral("later"));
   QVERIFY(copies.WaitFor(1));
