@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -48,7 +47,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
   createStatusBar();
   createTimer();
   // However the program ends: the exit command or closing the window.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, &MainForm::keepClipboardAsPlainText);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
   // The initial client area, replaced by the column width in Form_Load.
   resize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
   Form_Load();
@@ -315,25 +314,19 @@ void MainForm::Stb_PanelClick(int panel) {
 
 void MainForm::mnFC_Click() { replaceText(QString()); }
 
+void MainForm::closeEvent(QCloseEvent* event) {
+  // Closing ends the program without a final send; no tick may make one.
+  Timer->stop();
+  QMainWindow::closeEvent(event);
+}
+
 void MainForm::mnFX_Click() {
   SendLine();
-  // No further ticks or handlers; the toolkit's normal shutdown still hands
-  // the clipboard to a clipboard manager, so what was just sent survives.
+  // No further ticks or handlers. What was just sent outlives the program:
+  // the platform keeps it as the program ends (KeepClipboard).
   Timer->stop();
   hide();
   QCoreApplication::exit(0);
-}
-
-void MainForm::keepClipboardAsPlainText() {
-  // The box leaves its selection (X11's PRIMARY) and its context menu's copy
-  // as data rendered only when asked for, which needs the text engine; a
-  // clipboard manager asking during shutdown would abort the program. The
-  // same text as plain text stays available without it.
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-    const bool owned = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
-    if (owned) clipboard->setText(clipboard->text(mode), mode);
-  }
 }
 
 void MainForm::replaceText(const QString& text) {

@@ -103,6 +103,7 @@ class MainForm : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -114,7 +115,6 @@ class MainForm : public QMainWindow {
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
   void replaceText(const QString& text);
-  void keepClipboardAsPlainText();
   void appendCollected(const QString& clip);
 
   Platform& platform_;

@@ -57,4 +57,7 @@ class Platform {
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // A modal yes/no question; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+  // As the program ends: what it put on the clipboard stays there after it
+  // has gone, and the ending is not held up by other programs.
+  virtual void KeepClipboard() = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/qt_platform.h"
 
+#include "platform/clipboard_keeper.h"
 #include "platform/wayland/data_control_client.h"
 #include "platform/x11_clipboard_probe.h"
 
@@ -7,13 +8,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 
 namespace {
 const QString kCaption = QStringLiteral("Taltrove");
+
+// The keeper owns the clipboard within a few milliseconds; longer means it is stuck.
+constexpr std::chrono::milliseconds kKeeperDeadline{1000};
 
 // Qt's file dialog, made to close its name completion list before it answers.
 // Were the list still holding the keyboard when a confirmation opens or the
@@ -161,4 +167,35 @@ void QtPlatform::ShowError(QWidget* parent, const QString& text) {
 
 bool QtPlatform::Confirm(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, kCaption, text) == QMessageBox::Yes;
+}
+
+void QtPlatform::KeepClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (x11 && clipboard->ownsClipboard()) {
+    const QString keeper = platform::ClipboardKeeperPath();
+    if (!keeper.isEmpty() &&
+        platform::StartClipboardKeeper(keeper, clipboard->text(QClipboard::Clipboard).toUtf8(), kKeeperDeadline)) {
+      // Until Qt has read the server's word that the keeper took the
+      // clipboard, it still counts itself the owner, and an owner hands the
+      // clipboard to a clipboard manager at exit, waiting up to 5 s for it.
+      QElapsedTimer waited;
+      waited.start();
+      while (clipboard->ownsClipboard() && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (clipboard->ownsClipboard()) QThread::msleep(1);
+      }
+    }
+  }
+  // The box's selection (PRIMARY) is let go rather than handed to a
+  // clipboard manager, which could hold up the exit for seconds.
+  if (x11 && clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
+  // What is left for a clipboard manager (no keeper, or not X11): the box
+  // leaves its context menu's copy as data rendered only when asked for,
+  // which needs the text engine, and a manager asking during shutdown would
+  // abort the program. The same text as plain text stays available without it.
+  for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+    const bool owned = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    if (owned) clipboard->setText(clipboard->text(mode), mode);
+  }
 }

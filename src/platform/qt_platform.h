@@ -40,6 +40,7 @@ class QtPlatform : public Platform {
   Dialog& FileDialog() override { return dialog_; }
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
+  void KeepClipboard() override;
 
  private:
   // On Wayland a regular client sees the clipboard only while it has the

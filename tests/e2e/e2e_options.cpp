@@ -1,6 +1,6 @@
-// Options, the status-bar panel, the version box and exit in a real X
-// session: the real menu by keyboard, the real mouse, the window manager's
-// focus, and the real program ending under a clipboard manager.
+// Options, the status-bar panel and the version box in a real X session: the
+// real menu by keyboard, the real mouse and the window manager's focus.
+// (Exit and close: e2e_exit.)
 
 #include "common/appearance.h"
 #include "main_window/main_form.h"
@@ -15,8 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -50,15 +48,6 @@ void ClickWithTheRealMouse(QWidget& w) {
                                        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// True when some window owns the CLIPBOARD_MANAGER selection.
-bool ClipboardManagerRuns() {
-  const QByteArray out = e2e::Run(
-      QStringLiteral("/usr/bin/python3"),
-      {QStringLiteral("-c"), QStringLiteral("from Xlib import display\nd = display.Display()\n"
-                                            "print(d.get_selection_owner(d.intern_atom('CLIPBOARD_MANAGER')))")});
-  return !out.trimmed().isEmpty() && out.trimmed() != "0";
-}
-
 }  // namespace
 
 class E2eOptions : public QObject {
@@ -73,8 +62,6 @@ class E2eOptions : public QObject {
   void panelClicksWithTheRealMouse();
   void versionBoxByKeyboard_data();
   void versionBoxByKeyboard();
-  void exitLeavesTheSelectionWithTheClipboardManager_data();
-  void exitLeavesTheSelectionWithTheClipboardManager();
 
  private:
   bool activate();
@@ -247,72 +234,6 @@ void E2eOptions::versionBoxByKeyboard() {
 
   form.mnRM->trigger();
   form.Tx->clear();
-}
-
-void E2eOptions::exitLeavesTheSelectionWithTheClipboardManager_data() {
-  QTest::addColumn<QString>("manager");
-  QTest::addColumn<QStringList>("args");
-  QTest::addColumn<bool>("polls");  // keeps its copy by polling, not by the manager protocol
-  // xfce4-clipman is left to bench/exit_timing.sh: it ignores the hand-over at
-  // exit and keeps the text only when its own copying won the race.
-  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")} << true;
-}
-
-void E2eOptions::exitLeavesTheSelectionWithTheClipboardManager() {
-  QFETCH(QString, manager);
-  QFETCH(QStringList, args);
-  QFETCH(bool, polls);
-  form_.reset();  // only the program under test takes part from here on
-  if (QStandardPaths::findExecutable(manager).isEmpty()) QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
-
-  QProcess managerProcess;
-  managerProcess.start(manager, args);
-  QVERIFY(managerProcess.waitForStarted());
-  auto stopManager = qScopeGuard([&] {
-    managerProcess.terminate();
-    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
-  });
-  if (polls)
-    QTest::qWait(1500);
-  else
-    QVERIFY(QTest::qWaitFor(ClipboardManagerRuns, 10000));
-
-  QProcess program;
-  program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(TALTROVE_BINARY), {});
-  QVERIFY(program.waitForStarted());
-  auto stopProgram = qScopeGuard([&] {
-    if (program.state() != QProcess::NotRunning) {
-      program.kill();
-      program.waitForFinished();
-    }
-  });
-  const QString window = QString::fromLatin1(
-      e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                           QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                           QString::number(program.processId())})
-          .split('\n')
-          .value(0));
-  QVERIFY(!window.isEmpty());
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-  QTest::qWait(300);
-
-  const QByteArray line = "abc def";
-  e2e::Type(QString::fromLatin1(line));
-  QVERIFY(QTest::qWaitFor([&] { return e2e::ClipboardOut() == line + "\r\n"; }, 5000));  // the caret line
-  // Select and leave at once: the selection is what exit sends, and the
-  // manager is still busy with it while the program shuts down.
-  e2e::Key(QStringLiteral("shift+Home"));
-  // A manager keeps only what it has seen: one that ignores the hand-over at
-  // exit copies each new owner's text itself, a polling one on its next poll.
-  QVERIFY(QTest::qWaitFor([&] { return e2e::ClipboardOut() == line; }, 5000));
-  QTest::qWait(polls ? 1500 : 500);
-  Keys({QStringLiteral("alt+f"), QStringLiteral("x")});
-  QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
-  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(program.exitCode(), 0);
-  // Owned by the manager now; a polling one takes a moment to offer it again.
-  QVERIFY(QTest::qWaitFor([&] { return e2e::ClipboardOut() == line; }, 5000));
 }
 
 QTEST_MAIN(E2eOptions)

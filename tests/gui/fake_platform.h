@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
+  QStringList kept;  // the clipboard at each KeepClipboard
 
   std::optional<QString> ReadClipboard() override {
     ++reads;
@@ -66,4 +67,5 @@ class FakePlatform : public Platform {
   // Set to a reason to play a desktop where the watch cannot work.
   QString watchUnavailable;
   QString WatchUnavailable() override { return watchUnavailable; }
+  void KeepClipboard() override { kept.append(clipboard); }
 };

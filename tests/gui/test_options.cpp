@@ -331,9 +331,13 @@ void TestOptions::exitSendsOnceAndEnds_data() {
   QTest::addColumn<int>("selectFrom");  // -1: caret at the end, no selection
   QTest::addColumn<bool>("alreadySent");
   QTest::addColumn<QStringList>("writes");
-  QTest::newRow("caret line") << "abc def" << -1 << false << QStringList{QStringLiteral("abc def\r\n")};
-  QTest::newRow("selection") << "abc def" << 4 << false << QStringList{QStringLiteral("def")};
-  QTest::newRow("line already on the clipboard") << "abc def" << -1 << true << QStringList{};
+  QTest::addColumn<bool>("close");  // by the title bar: no final send, the same keeping
+  QTest::newRow("caret line") << "abc def" << -1 << false << QStringList{QStringLiteral("abc def\r\n")} << false;
+  QTest::newRow("selection") << "abc def" << 4 << false << QStringList{QStringLiteral("def")} << false;
+  QTest::newRow("line already on the clipboard") << "abc def" << -1 << true << QStringList{} << false;
+  QTest::newRow("close, line not sent yet") << "abc def" << -1 << false << QStringList{} << true;
+  QTest::newRow("close with a selection") << "abc def" << 4 << false << QStringList{} << true;
+  QTest::newRow("close, line already sent") << "abc def" << -1 << true << QStringList{} << true;
 }
 
 void TestOptions::exitSendsOnceAndEnds() {
@@ -341,6 +345,7 @@ void TestOptions::exitSendsOnceAndEnds() {
   QFETCH(int, selectFrom);
   QFETCH(bool, alreadySent);
   QFETCH(QStringList, writes);
+  QFETCH(bool, close);
   FakePlatform platform;
   MainForm form(platform);
   Show(form);
@@ -360,12 +365,16 @@ void TestOptions::exitSendsOnceAndEnds() {
   guard.setSingleShot(true);
   connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
   guard.start(10000);
-  QTimer::singleShot(0, form.mnFX, &QAction::trigger);
+  if (close)
+    QTimer::singleShot(0, &form, &QWidget::close);
+  else
+    QTimer::singleShot(0, form.mnFX, &QAction::trigger);
   const int rc = QCoreApplication::exec();
   guard.stop();
   QCOMPARE(rc, 0);
   QCOMPARE(platform.writes, writes);
   QCOMPARE(platform.clipboard, writes.isEmpty() ? clipboardBefore : writes.last());  // never cleared
+  QCOMPARE(platform.kept, QStringList{platform.clipboard});  // kept once, after the last send
   QVERIFY(form.isHidden());
   QVERIFY(!form.Timer->isActive());
 
