@@ -1,6 +1,6 @@
 #include "common/center_form.h"
 
-#include "common/geometry.h"
+#include "core/geometry.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 // The 100 ms exchange between the text box and the clipboard.
 
-#include "line_transfer/fold_caret_line.h"
+#include "core/box_text.h"
+#include "core/fold_caret_line.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 
@@ -19,9 +20,7 @@ bool SameText(const QString& a, const QString& b) {
 // The text the clipboard receives, as the box holds it: lines joined by CR LF.
 QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak) {
   if (cursor.hasSelection()) {
-    QString selected = cursor.selectedText();
-    selected.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return selected;
+    return box_text::Outgoing(cursor.selectedText());
   }
   // The box keeps each line as one block, so the caret line is the caret's
   // block and the whole text is never built.
@@ -69,6 +68,6 @@ void MainForm::appendCollected(const QString& clip) {
   QTextCursor cursor(Tx->document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  cursor.insertText(QStringLiteral("\r\n") + clip);
+  cursor.insertText(QStringLiteral("\r\n") + box_text::Incoming(clip));
   cursor.endEditBlock();
 }

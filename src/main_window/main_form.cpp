@@ -2,9 +2,11 @@
 
 #include "common/center_form.h"
 #include "common/appearance.h"
-#include "common/geometry.h"
-#include "main_window/layout.h"
+#include "core/geometry.h"
+#include "core/layout.h"
 #include "main_window/status_panel.h"
+#include "main_window/text_box.h"
+#include "text_files/text_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +48,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
   createMenus();
   createStatusBar();
   createTimer();
+  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
   // The initial client area, replaced by the column width in Form_Load.
@@ -56,7 +59,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), p
 MainForm::~MainForm() = default;
 
 void MainForm::createTextBox() {
-  Tx = new QPlainTextEdit(this);
+  Tx = new TextBox(this);
   Tx->setObjectName(QStringLiteral("Tx"));
   Tx->setFont(common::TextBoxFont());
   Tx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -319,6 +322,13 @@ void MainForm::closeEvent(QCloseEvent* event) {
   Timer->stop();
   QMainWindow::closeEvent(event);
 }
+
+// Text files.
+
+QString MainForm::ReadTextFile() { return TextFiles->ReadTextFile(); }
+void MainForm::mnFO_Click() { TextFiles->Open(); }
+void MainForm::mnFA_Click() { TextFiles->Add(); }
+void MainForm::mnFS_Click() { TextFiles->Save(); }
 
 void MainForm::mnFX_Click() {
   SendLine();

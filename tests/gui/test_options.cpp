@@ -3,12 +3,12 @@
 
 #include "common/appearance.h"
 #include "fake_platform.h"
-#include "main_window/layout.h"
+#include "core/layout.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "version.h"
 #include "version_box/ver_box.h"
-#include "version_box/version_text.h"
+#include "core/version_text.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <functional>
@@ -220,13 +221,18 @@ void TestOptions::hidingTheStatusBarGrowsTheTextBox() {
   const int shownTx = form.Tx->height();
   const int bar = form.Stb->height();
   QVERIFY(bar > 0);
-  // This toolkit's own chrome: whatever the window takes besides box and bar.
-  const int chrome = outer.height() - shownTx - bar;
+  // This toolkit's own chrome, measured apart from the box: frame and menu bar.
+  const int chrome = outer.height() - form.height() + form.menuBar()->height();
+  QVERIFY(form.menuBar()->height() > 0);
   QCOMPARE(shownTx, qRound(layout::TextBoxHeight(outer.height(), chrome, bar, true)));
+  // The box spans from under the menu bar to the status bar.
+  QCOMPARE(form.Tx->geometry().top(), form.menuBar()->geometry().bottom() + 1);
+  QCOMPARE(form.Tx->geometry().bottom() + 1, form.Stb->geometry().top());
 
   form.mnRS->trigger();
   QTRY_COMPARE(form.Tx->height(), qRound(layout::TextBoxHeight(outer.height(), chrome, bar, false)));
   QCOMPARE(form.Tx->height(), shownTx + bar);
+  QCOMPARE(form.Tx->geometry().bottom() + 1, form.height());
   QCOMPARE(form.frameGeometry().size(), outer.size());
   QCOMPARE(form.Columns, columns);
 

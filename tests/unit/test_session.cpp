@@ -1,6 +1,6 @@
 // Which window-system plugin the program starts with.
 
-#include "platform/session.h"
+#include "core/session.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "platform/session.h"
+#include "core/session.h"
 
 namespace platform {
 

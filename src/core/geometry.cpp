@@ -1,4 +1,4 @@
-#include "common/geometry.h"
+#include "core/geometry.h"
 
 #include <cmath>
 

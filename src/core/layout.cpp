@@ -1,4 +1,4 @@
-#include "main_window/layout.h"
+#include "core/layout.h"
 
 #include <algorithm>
 #include <cmath>
