@@ -3,7 +3,7 @@
 // whole open and save through the window's handlers, offscreen. Ratios are
 // printed at the end.
 
-#include "core/cp932.h"
+#include "common/cp932.h"
 #include "fake_platform.h"
 #include "main_window/main_form.h"
 #include "text_files/text_file_io.h"

@@ -1,7 +1,7 @@
 // Throughput of the caret-line fold on a 1 MB line. The converter's
 // throughput is in bench_files, beside iconv on the same file.
 
-#include "core/fold_caret_line.h"
+#include "line_transfer/fold_caret_line.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // gets Windows' code (or, after a lone lead byte, whichever code keeps the
 // two apart); and opening the saved bytes gives the same text again.
 
-#include "core/cp932.h"
+#include "common/cp932.h"
 
 #include <cstddef>
 #include <cstdint>

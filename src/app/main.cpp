@@ -1,7 +1,7 @@
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
-#include "core/session.h"
+#include "platform/session.h"
 #include "version.h"
 
 #include <QApplication>

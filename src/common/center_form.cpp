@@ -1,6 +1,6 @@
 #include "common/center_form.h"
 
-#include "core/geometry.h"
+#include "common/geometry.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The 100 ms exchange between the text box and the clipboard.
 
-#include "core/box_text.h"
-#include "core/fold_caret_line.h"
+#include "common/box_text.h"
+#include "line_transfer/fold_caret_line.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 

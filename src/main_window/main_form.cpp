@@ -2,8 +2,8 @@
 
 #include "common/center_form.h"
 #include "common/appearance.h"
-#include "core/geometry.h"
-#include "core/layout.h"
+#include "common/geometry.h"
+#include "main_window/layout.h"
 #include "main_window/status_panel.h"
 #include "main_window/text_box.h"
 #include "text_files/text_files.h"

@@ -1,6 +1,6 @@
 #include "main_window/text_box.h"
 
-#include "core/box_text.h"
+#include "common/box_text.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

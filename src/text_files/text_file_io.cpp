@@ -1,6 +1,6 @@
 #include "text_files/text_file_io.h"
 
-#include "core/box_text.h"
+#include "common/box_text.h"
 
 #include <QDir>
 #include <QFile>

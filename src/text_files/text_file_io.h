@@ -3,7 +3,7 @@
 // between the text box's document and the file's text. Failures come back as
 // Japanese messages ready for the user, naming the file and the reason.
 
-#include "core/cp932.h"
+#include "common/cp932.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "text_files/text_files.h"
 
-#include "core/box_text.h"
+#include "common/box_text.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>

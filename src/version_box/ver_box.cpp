@@ -1,10 +1,10 @@
 #include "version_box/ver_box.h"
 
 #include "common/appearance.h"
-#include "core/geometry.h"
+#include "common/geometry.h"
 #include "main_window/main_form.h"
 #include "version.h"
-#include "core/version_text.h"
+#include "version_box/version_text.h"
 
 #include <QLabel>
 #include <QPushButton>

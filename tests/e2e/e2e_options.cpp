@@ -8,7 +8,7 @@
 #include "platform/qt_platform.h"
 #include "version.h"
 #include "version_box/ver_box.h"
-#include "core/version_text.h"
+#include "version_box/version_text.h"
 #include "x11_session.h"
 
 #include <QAction>

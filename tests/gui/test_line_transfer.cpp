@@ -3,7 +3,7 @@
 
 #include "common/appearance.h"
 #include "fake_platform.h"
-#include "core/fold_caret_line.h"
+#include "line_transfer/fold_caret_line.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "platform/qt_platform.h"

@@ -3,12 +3,12 @@
 
 #include "common/appearance.h"
 #include "fake_platform.h"
-#include "core/layout.h"
+#include "main_window/layout.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "version.h"
 #include "version_box/ver_box.h"
-#include "core/version_text.h"
+#include "version_box/version_text.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "core/cp932.h"
+#include "common/cp932.h"
 
 #include <QList>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "core/fold_caret_line.h"
+#include "line_transfer/fold_caret_line.h"
 
-#include "core/is_wide.h"
+#include "common/is_wide.h"
 
 #include <QRandomGenerator>
 #include <QTest>

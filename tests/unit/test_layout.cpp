@@ -1,7 +1,7 @@
 // Column arithmetic and centring, as plain functions.
 
-#include "core/geometry.h"
-#include "core/layout.h"
+#include "common/geometry.h"
+#include "main_window/layout.h"
 
 #include <QtTest>
 

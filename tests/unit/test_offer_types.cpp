@@ -1,6 +1,6 @@
 // Which type of another program's clipboard offer the watch reads, and how.
 
-#include "core/offer_types.h"
+#include "platform/wayland/offer_types.h"
 
 #include <QtTest>
 

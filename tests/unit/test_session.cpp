@@ -1,6 +1,6 @@
 // Which window-system plugin the program starts with.
 
-#include "core/session.h"
+#include "platform/session.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "version.h"
-#include "core/version_text.h"
+#include "version_box/version_text.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "platform/wayland/data_control_client.h"
 
-#include "core/offer_types.h"
+#include "platform/wayland/offer_types.h"
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"

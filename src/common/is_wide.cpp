@@ -1,4 +1,4 @@
-#include "core/is_wide.h"
+#include "common/is_wide.h"
 
 namespace common {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/box_text.h"
+#include "common/box_text.h"
 
 #include <algorithm>
 

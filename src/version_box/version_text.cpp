@@ -1,4 +1,4 @@
-#include "core/version_text.h"
+#include "version_box/version_text.h"
 
 namespace version_box {
 

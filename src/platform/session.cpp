@@ -1,4 +1,4 @@
-#include "core/session.h"
+#include "platform/session.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "core/layout.h"
+#include "main_window/layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/offer_types.h"
+#include "platform/wayland/offer_types.h"
 
 namespace wayland {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/geometry.h"
+#include "common/geometry.h"
 
 #include <cmath>
 
