@@ -2,7 +2,7 @@
 
 #include "common/box_text.h"
 #include "line_transfer/fold_caret_line.h"
-#include "main_window/main_form.h"
+#include "line_transfer/line_transfer.h"
 #include "main_window/status_panel.h"
 
 #include <QPlainTextEdit>
@@ -29,43 +29,93 @@ QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBr
 
 }  // namespace
 
-void MainForm::SendLine() {
-  const QTextCursor cursor = Tx->textCursor();
+LineTransfer::LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options)
+    : platform_(platform), window_(window), options_(std::move(options)) {}
+
+void LineTransfer::Attach(QPlainTextEdit* tx, StatusPanel* panel1) {
+  tx_ = tx;
+  panel1_ = panel1;
+  connect(tx_->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
+}
+
+void LineTransfer::SendLine() {
+  const Options options = options_();
+  const QTextCursor cursor = tx_->textCursor();
   SendCache& cache = sendCache_;
   if (cache.edits != edits_ || cache.position != cursor.position() || cache.anchor != cursor.anchor() ||
-      cache.columns != Columns || cache.fold != Fold || cache.addBreak != AddBreak) {
-    cache.out = CurrentOut(cursor, Columns, Fold, AddBreak);
+      cache.columns != options.columns || cache.fold != options.fold || cache.addBreak != options.addBreak) {
+    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak);
     cache.edits = edits_;
     cache.position = cursor.position();
     cache.anchor = cursor.anchor();
-    cache.columns = Columns;
-    cache.fold = Fold;
-    cache.addBreak = AddBreak;
+    cache.columns = options.columns;
+    cache.fold = options.fold;
+    cache.addBreak = options.addBreak;
   }
   const QString& out = cache.out;
   if (SameText(out, LastText)) return;
-  Panels[0]->setText(out);
+  panel1_->setText(out);
   if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
 }
 
-void MainForm::Timer_Timer() {
-  const bool active = platform_.IsActiveWindow(this);
+void LineTransfer::Tick() {
+  const Options options = options_();
+  const bool active = platform_.IsActiveWindow(window_);
+  if (active) lastActive_ = std::chrono::steady_clock::now();
+  // The reader is there before the window is left, so it knows what changed since.
+  if (options.watch && !reader_) connectReader();
   if (WasActive || active) {
+    disarm();  // what others copy while the window is in use is not collected later
     SendLine();
     WasActive = active;
+    if (!active && options.watch) arm();
     return;
   }
-  if (!Watch) return;
+  if (!options.watch) {
+    disarm();
+    return;
+  }
+  arm();
+  if (reader_) return;  // texts arrive through collect()
+  // No reader on this desktop: look at the clipboard on each tick.
   const std::optional<QString> clip = platform_.ReadClipboard();
-  if (!clip || SameText(*clip, LastText)) return;
-  LastText = *clip;
-  appendCollected(*clip);
+  if (clip) collect(*clip);
 }
 
-void MainForm::appendCollected(const QString& clip) {
+bool LineTransfer::connectReader() {
+  if (readerTried_) return reader_ != nullptr;
+  readerTried_ = true;
+  ClipboardReader& reader = platform_.ClipboardWatch();
+  if (!reader.IsAvailable()) return false;
+  reader_ = &reader;
+  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::collect);
+  return true;
+}
+
+void LineTransfer::arm() {
+  if (connectReader()) reader_->StartSince(lastActive_);
+}
+
+void LineTransfer::disarm() {
+  if (reader_) reader_->Stop();
+}
+
+void LineTransfer::collect(const QString& clip) {
+  // The window came back before the tick noticed (or the watch was turned
+  // off): the text is not the watch's.
+  if (!options_().watch || platform_.IsActiveWindow(window_)) {
+    disarm();
+    return;
+  }
+  if (SameText(clip, LastText)) return;
+  LastText = clip;
+  appendCollected(clip);
+}
+
+void LineTransfer::appendCollected(const QString& clip) {
   // An append at the end, one undo step; the document is not rebuilt.
-  QTextCursor cursor(Tx->document());
+  QTextCursor cursor(tx_->document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   cursor.insertText(QStringLiteral("\r\n") + box_text::Incoming(clip));

@@ -40,13 +40,15 @@ class InLayoutScope {
 
 }  // namespace
 
-MainForm::MainForm(Platform& platform, QWidget* parent) : QMainWindow(parent), platform_(platform) {
+MainForm::MainForm(Platform& platform, QWidget* parent)
+    : QMainWindow(parent), Transfer(platform, this, [this] { return transferOptions(); }), platform_(platform) {
   tpp_ = common::TwipsPerPixel(platform_.PrimaryScreen().logicalDpi);
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
   createTextBox();
   createMenus();
   createStatusBar();
+  Transfer.Attach(Tx, Panels[0]);
   createTimer();
   TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
   // However the program ends: the exit command or closing the window.
@@ -83,7 +85,6 @@ void MainForm::createTextBox() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(Tx->viewport()->mapToGlobal(at));
   });
-  connect(Tx->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
   setCentralWidget(Tx);
 }
 
@@ -348,3 +349,9 @@ void MainForm::replaceText(const QString& text) {
   cursor.insertText(text);
   cursor.endEditBlock();
 }
+
+// Clipboard exchange: the work is the transfer object's.
+
+void MainForm::SendLine() { Transfer.SendLine(); }
+
+void MainForm::Timer_Timer() { Transfer.Tick(); }

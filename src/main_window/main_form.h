@@ -9,6 +9,7 @@
 // Platform facilities come in through `Platform`, so tests can drive the
 // window with fakes.
 
+#include "line_transfer/line_transfer.h"
 #include "platform/platform.h"
 
 #include <QElapsedTimer>
@@ -35,15 +36,18 @@ class MainForm : public QMainWindow {
   explicit MainForm(Platform& platform, QWidget* parent = nullptr);
   ~MainForm() override;
 
+  // The clipboard exchange; WasActive and LastText are its state.
+  LineTransfer Transfer;
+
   // State. The handlers read and write these directly.
-  bool WasActive = false;   // active at the previous tick
+  bool& WasActive = Transfer.WasActive;  // active at the previous tick
   bool InLayout = false;    // SetColumns is running: its own resizes are ignored
   bool Watch = false;       // collect clipboard texts while inactive
   bool AddBreak = false;    // end the sent line with CR LF
   bool Fold = false;        // fold the sent line at Columns
   bool ShowStatus = false;  // status bar shown
   qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
-  QString LastText;         // last text put on or taken from the clipboard
+  QString& LastText = Transfer.LastText;  // last text put on or taken from the clipboard
 
   // Controls.
   QPlainTextEdit* Tx = nullptr;
@@ -118,7 +122,7 @@ class MainForm : public QMainWindow {
   void setOuterSize(int widthPx, int heightPx);
   void layOutTextBox();
   void replaceText(const QString& text);
-  void appendCollected(const QString& clip);
+  LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch}; }
 
   Platform& platform_;
   double tpp_ = 15.0;
@@ -131,13 +135,4 @@ class MainForm : public QMainWindow {
   int grantedWidth_ = 0;
   // Frame size (outer minus client) the last layout was made for.
   QSize frameExtra_;
-
-  // What the last tick computed, so an unchanged line is not refolded.
-  struct SendCache {
-    std::uint64_t edits = ~std::uint64_t{0};
-    int position = -1, anchor = -1, columns = -1;
-    bool fold = false, addBreak = false;
-    QString out;
-  } sendCache_;
-  std::uint64_t edits_ = 0;  // bumps on every change to the document
 };

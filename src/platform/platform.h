@@ -2,6 +2,8 @@
 // What the main window needs from the desktop, behind one seam so that tests
 // can hand in fakes. Each method states its contract in one line.
 
+#include "platform/clipboard_reader.h"
+
 #include <QSize>
 #include <QString>
 
@@ -45,6 +47,9 @@ class Platform {
   virtual ~Platform() = default;
   // The clipboard's plain text ("" when it holds none); nullopt when it can't be read now.
   virtual std::optional<QString> ReadClipboard() = 0;
+  // The watch's source of other programs' clipboard texts; not available
+  // everywhere (then the watch falls back to ReadClipboard on each tick).
+  virtual ClipboardReader& ClipboardWatch() = 0;
   // Puts plain text on the clipboard; false when the write did not take.
   virtual bool WriteClipboard(const QString& text) = 0;
   // Why the clipboard watch cannot work on this desktop; empty when it can.

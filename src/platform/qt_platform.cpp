@@ -2,7 +2,9 @@
 
 #include "platform/clipboard_keeper.h"
 #include "platform/wayland/data_control_client.h"
+#include "platform/wayland/wayland_clipboard_reader.h"
 #include "platform/x11_clipboard_probe.h"
+#include "platform/x11_clipboard_reader.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -137,6 +139,19 @@ std::optional<QString> QtPlatform::ReadClipboard() {
   }
   if (probe_ && !clipboard->ownsClipboard() && !probe_->OwnerAnswers()) return std::nullopt;
   return clipboard->text(QClipboard::Clipboard);
+}
+
+ClipboardReader& QtPlatform::ClipboardWatch() {
+  // Made on first use: most runs never watch.
+  if (!reader_) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+      reader_ = X11ClipboardReader::ForApplication();
+    else if (wayland::DataControlClient* client = DataControl())
+      reader_ = std::make_unique<wayland::WaylandClipboardReader>(*client);
+    else
+      reader_ = std::make_unique<NoClipboardReader>(QStringLiteral("この画面では使えません"));
+  }
+  return *reader_;
 }
 
 bool QtPlatform::WriteClipboard(const QString& text) {

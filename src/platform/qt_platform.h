@@ -33,6 +33,7 @@ class QtPlatform : public Platform {
   QtPlatform();
   ~QtPlatform() override;
   std::optional<QString> ReadClipboard() override;
+  ClipboardReader& ClipboardWatch() override;
   bool WriteClipboard(const QString& text) override;
   QString WatchUnavailable() override;
   bool IsActiveWindow(const QWidget* window) override;
@@ -54,5 +55,7 @@ class QtPlatform : public Platform {
   bool dataControlTried_ = false;
   QString dataControlReason_;
   std::optional<QString> selection_;  // the text on the clipboard, as last seen or set
+  // Declared after the client it may refer to, so it goes first.
+  std::unique_ptr<ClipboardReader> reader_;
   QtDialog dialog_;
 };

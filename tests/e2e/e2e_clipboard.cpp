@@ -17,9 +17,14 @@ namespace {
 class CountingPlatform : public QtPlatform {
  public:
   int reads = 0;
+  int ticks = 0;
   std::optional<QString> ReadClipboard() override {
     ++reads;
     return QtPlatform::ReadClipboard();
+  }
+  bool IsActiveWindow(const QWidget* window) override {
+    ++ticks;
+    return QtPlatform::IsActiveWindow(window);
   }
 };
 
@@ -182,13 +187,13 @@ void E2eClipboard::hungOwnerDoesNotFreezeTheWindow() {
   QVERIFY(hung.waitForReadyRead(5000));
   QCOMPARE(hung.readAll().trimmed(), QByteArray("owner"));
   const QString before = Text(*form_);
-  platform_->reads = 0;
+  platform_->ticks = 0;
   QElapsedTimer clock;
   clock.start();
   QTest::qWait(1000);
   // The ticks kept coming (a blocking read would have stalled them for 15 s)
   // and nothing was collected from the owner that does not answer.
-  QVERIFY2(platform_->reads >= 5, qPrintable(QString::number(platform_->reads)));
+  QVERIFY2(platform_->ticks >= 5, qPrintable(QString::number(platform_->ticks)));
   QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
   QCOMPARE(Text(*form_), before);
 

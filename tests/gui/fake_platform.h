@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class FakeDialog : public Dialog {
@@ -30,6 +31,32 @@ class FakeDialog : public Dialog {
   }
 };
 
+// A scripted watch: the test says when another program's text has been read.
+// Unavailable unless the test makes it available, so the tick polls instead.
+class FakeClipboardReader : public ClipboardReader {
+ public:
+  bool available = false;
+  bool started = false;
+  int starts = 0;
+  std::chrono::steady_clock::time_point since{};  // of the last StartSince
+  bool IsAvailable() const override { return available; }
+  QString UnavailableReason() const override { return available ? QString() : QStringLiteral("scripted"); }
+  void Start() override {
+    if (!started) ++starts;
+    started = true;
+  }
+  void StartSince(std::chrono::steady_clock::time_point from) override {
+    if (!started) since = from;
+    Start();
+  }
+  void Stop() override { started = false; }
+  bool IsStarted() const override { return started; }
+  // A read of another program's text finished; reported only while started.
+  void Finish(const QString& text) {
+    if (started) emit TextChanged(text);
+  }
+};
+
 class FakePlatform : public Platform {
  public:
   QString clipboard;
@@ -40,6 +67,7 @@ class FakePlatform : public Platform {
   bool active = true;
   ScreenInfo screen{QSize(1280, 1024), 96.0};
   FakeDialog dialog;
+  FakeClipboardReader reader;
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
@@ -50,6 +78,7 @@ class FakePlatform : public Platform {
     if (!clipboardReadable) return std::nullopt;
     return clipboard;
   }
+  ClipboardReader& ClipboardWatch() override { return reader; }
   bool WriteClipboard(const QString& text) override {
     if (refuseWrites) return false;
     writes.append(text);

@@ -55,6 +55,12 @@ class TestLineTransfer : public QObject {
   void watchSkipsAClipboardThatCannotBeRead();
   void collectedTextIsAnAppendAndOneUndoStep();
   void activeMeansTheMainWindowIsTheActiveWindow();
+  void eachInputAloneChangesTheNextWrite_data();
+  void eachInputAloneChangesTheNextWrite();
+  void watchNeverReadsWhileActive_data();
+  void watchNeverReadsWhileActive();
+  void readerTextsAreCollectedInOrderBetweenTicks();
+  void readerTextsOutsideTheWatchAreDropped();
 };
 
 void TestLineTransfer::firstTickSendsTheEmptyLine() {
@@ -265,6 +271,113 @@ void TestLineTransfer::activeMeansTheMainWindowIsTheActiveWindow() {
   });
   box.exec();
   QVERIFY(!activeWhileOpen);
+}
+
+void TestLineTransfer::eachInputAloneChangesTheNextWrite_data() {
+  QTest::addColumn<int>("change");
+  QTest::addColumn<QString>("sent");
+  // From 12 x's then "yy", caret at the start, 10 columns, folding and break on.
+  QTest::newRow("表示行数で改行 off") << 0 << QString(12, u'x') + "\r\n";
+  QTest::newRow("改行コードの有無 off") << 1 << QString(10, u'x') + "\r\nxx";
+  QTest::newRow("width 11") << 2 << QString(11, u'x') + "\r\nx\r\n";
+  QTest::newRow("an edit") << 3 << "z" + QString(9, u'x') + "\r\nxxx\r\n";
+  QTest::newRow("caret to the next line") << 4 << "yy\r\n";
+  QTest::newRow("a selection") << 5 << "xx";
+}
+
+void TestLineTransfer::eachInputAloneChangesTheNextWrite() {
+  QFETCH(int, change);
+  QFETCH(QString, sent);
+  Rig rig;
+  rig.form.Tx->setPlainText(QString(12, u'x') + "\nyy");
+  rig.form.SetColumns(10);
+  rig.caretTo(0);
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes, QStringList{QString(10, u'x') + "\r\nxx\r\n"});
+  switch (change) {
+    case 0: rig.form.mnRD_Click(); break;
+    case 1: rig.form.mnRC_Click(); break;
+    case 2: rig.form.SetColumns(11); break;
+    case 3: rig.type(QStringLiteral("z")); break;
+    case 4: rig.caretTo(13); break;
+    case 5: rig.caretTo(2, 0); break;
+  }
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.writes.size(), 2);
+  QCOMPARE(rig.platform.writes.last(), sent);
+}
+
+void TestLineTransfer::watchNeverReadsWhileActive_data() {
+  QTest::addColumn<bool>("reader");  // the desktop has a clipboard reader, or the tick polls
+  QTest::newRow("reader") << true;
+  QTest::newRow("polling") << false;
+}
+
+void TestLineTransfer::watchNeverReadsWhileActive() {
+  QFETCH(bool, reader);
+  Rig rig;
+  rig.platform.reader.available = reader;
+  rig.form.mnRM_Click();
+  for (const QString& other : {QStringLiteral("x"), QStringLiteral("y")}) {
+    rig.platform.clipboard = other;
+    rig.platform.reader.Finish(other);
+    rig.form.Timer_Timer();
+  }
+  QCOMPARE(rig.platform.reads, 0);
+  QCOMPARE(rig.platform.reader.starts, 0);
+  QVERIFY(rig.text().isEmpty());
+}
+
+void TestLineTransfer::readerTextsAreCollectedInOrderBetweenTicks() {
+  Rig rig;
+  FakeClipboardReader& reader = rig.platform.reader;
+  reader.available = true;
+  rig.type(QStringLiteral("abc"));
+  rig.form.mnRM_Click();
+  rig.form.Timer_Timer();
+  const auto leftAfter = std::chrono::steady_clock::now();
+  rig.platform.active = false;
+  rig.form.Timer_Timer();  // the send after deactivation, then the reader is armed
+  QVERIFY(reader.started);
+  // Armed for what was copied since the window was last seen active.
+  QVERIFY(reader.since != std::chrono::steady_clock::time_point{});
+  QVERIFY(reader.since <= leftAfter);
+  for (const QString& clip : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y"), QStringLiteral("p\r\nq"),
+                              QString(), QStringLiteral("x")})
+    reader.Finish(clip);  // all between two ticks
+  QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\np\r\nq\r\n\r\nx"));
+  QCOMPARE(rig.form.LastText, QStringLiteral("x"));
+  for (int i = 0; i < 3; ++i) rig.form.Timer_Timer();
+  QCOMPARE(rig.platform.reads, 0);  // nothing polled
+  QCOMPARE(reader.starts, 1);
+  QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("abc\r\n")});
+}
+
+void TestLineTransfer::readerTextsOutsideTheWatchAreDropped() {
+  Rig rig;
+  FakeClipboardReader& reader = rig.platform.reader;
+  reader.available = true;
+  rig.form.mnRM_Click();
+  rig.platform.active = false;
+  rig.form.Timer_Timer();
+  rig.form.Timer_Timer();
+  QVERIFY(reader.started);
+  // Back in the window before the tick noticed: the text is not collected, the reader stops.
+  rig.platform.active = true;
+  reader.Finish(QStringLiteral("late"));
+  QVERIFY(!reader.started);
+  rig.form.Timer_Timer();
+  rig.platform.active = false;
+  rig.form.Timer_Timer();
+  QVERIFY(reader.started);
+  // The watch turned off: dropped at once, and the next tick stops the reader.
+  rig.form.mnRM_Click();
+  reader.Finish(QStringLiteral("unwatched"));
+  rig.form.Timer_Timer();
+  QVERIFY(!reader.started);
+  QCOMPARE(rig.text(), QString());
+  QCOMPARE(rig.form.LastText, kCrLf);
 }
 
 QTEST_MAIN(TestLineTransfer)

@@ -1,0 +1,67 @@
+#pragma once
+// The 100 ms exchange between the text box and the clipboard: what was last
+// sent or collected, whether the window was active at the previous tick, and
+// what the last tick computed. While the window is away and the watch is on,
+// other programs' texts arrive from the platform's clipboard reader, read off
+// the window's thread; where there is no reader, the tick reads the clipboard.
+
+#include "platform/platform.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class QPlainTextEdit;
+class QWidget;
+class StatusPanel;
+
+class LineTransfer : public QObject {
+  Q_OBJECT
+
+ public:
+  // The options the next tick reads.
+  struct Options {
+    int columns = 60;
+    bool fold = true;
+    bool addBreak = true;
+    bool watch = false;
+  };
+
+  LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options);
+  // The box whose caret line is sent and the panel that shows it.
+  void Attach(QPlainTextEdit* tx, StatusPanel* panel1);
+
+  bool WasActive = false;  // active at the previous tick
+  QString LastText;        // last text put on or taken from the clipboard
+
+  void SendLine();
+  void Tick();
+
+ private:
+  void arm();
+  bool connectReader();
+  void disarm();
+  void collect(const QString& clip);
+  void appendCollected(const QString& clip);
+
+  Platform& platform_;
+  const QWidget* window_;
+  std::function<Options()> options_;
+  std::chrono::steady_clock::time_point lastActive_{};  // the last tick that found the window active
+  QPlainTextEdit* tx_ = nullptr;
+  StatusPanel* panel1_ = nullptr;
+  ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
+  bool readerTried_ = false;
+
+  // What the last tick computed, so an unchanged line is not refolded.
+  struct SendCache {
+    std::uint64_t edits = ~std::uint64_t{0};
+    int position = -1, anchor = -1, columns = -1;
+    bool fold = false, addBreak = false;
+    QString out;
+  } sendCache_;
+  std::uint64_t edits_ = 0;  // bumps on every change to the document
+};

@@ -1,0 +1,68 @@
+#pragma once
+// Learns of other programs' clipboard texts from the window system and reads
+// them away from the window's thread, so that no other program can make the
+// window wait. One reader per window system (X11, Wayland, ...); tests script
+// one of their own. All methods and signals belong to the GUI thread.
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <utility>
+
+class ClipboardReader : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  ~ClipboardReader() override = default;
+
+  // True when this reader can learn of clipboard changes on this desktop.
+  virtual bool IsAvailable() const = 0;
+  // Why it cannot, in words for the user (a tooltip); empty when available.
+  virtual QString UnavailableReason() const = 0;
+
+  // Arms the reader: each later change of the clipboard by another program is
+  // read once and handed over by TextChanged. What the clipboard held before
+  // the call is not reported. Cheap; called again while armed does nothing.
+  virtual void Start() = 0;
+  // Like Start, and besides reports the clipboard's current text when another
+  // program changed it after `since` (while the reader existed). The watch
+  // arms a moment after the window was left; what was copied in that moment
+  // belongs to the watch too.
+  virtual void StartSince(std::chrono::steady_clock::time_point since) {
+    (void)since;
+    Start();
+  }
+  // Disarms: no TextChanged is emitted after this returns, also for reads
+  // already under way. Cheap; the connection may stay open.
+  virtual void Stop() = 0;
+  virtual bool IsStarted() const = 0;
+
+ signals:
+  // A text another program put on the clipboard, read whole, in the order of
+  // the changes; "" for a clipboard that holds no text. Never a failed,
+  // timed-out or partial read, never a text marked secret, never the program's
+  // own text. Emitted only while started.
+  void TextChanged(const QString& text);
+
+  // Another program asked for the text this program owns on the clipboard in a
+  // text format (a paste, not a mere look at the list of formats). Emitted
+  // whether or not the reader is started, where the window system tells.
+  void OwnTextRequested();
+};
+
+// The reader of a desktop where the clipboard cannot be watched.
+class NoClipboardReader : public ClipboardReader {
+ public:
+  explicit NoClipboardReader(QString reason, QObject* parent = nullptr)
+      : ClipboardReader(parent), reason_(std::move(reason)) {}
+  bool IsAvailable() const override { return false; }
+  QString UnavailableReason() const override { return reason_; }
+  void Start() override {}
+  void Stop() override {}
+  bool IsStarted() const override { return false; }
+
+ private:
+  QString reason_;
+};

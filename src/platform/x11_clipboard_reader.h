@@ -1,0 +1,72 @@
+#pragma once
+// The watch on X11: a connection of its own to the program's display and a
+// thread that hears of every new CLIPBOARD owner through XFixes, reads the
+// text (INCR included) with a deadline per step, and hands it to the GUI
+// thread. Owners that are slow, silent or die mid-transfer cost only this
+// thread's time, never the window's.
+
+#include "platform/clipboard_reader.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+struct xcb_connection_t;
+
+class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventFilter {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QByteArray display;        // the display to connect to, as Xlib names it
+    uint32_t ownBase = 0;      // resource ids of the program's own connection:
+    uint32_t ownMask = 0;      // an owner inside them is the program itself
+    xcb_connection_t* own = nullptr;  // the toolkit's connection, for requests made of us
+    std::chrono::milliseconds stepDeadline{1000};
+  };
+  // The reader for the toolkit's own display; NoClipboardReader when there is none.
+  static std::unique_ptr<ClipboardReader> ForApplication();
+  // nullptr when the display cannot be reached or lacks XFixes.
+  static std::unique_ptr<X11ClipboardReader> Connect(const Options& options);
+  ~X11ClipboardReader() override;
+
+  bool IsAvailable() const override { return true; }
+  QString UnavailableReason() const override { return {}; }
+  void Start() override;
+  void StartSince(std::chrono::steady_clock::time_point since) override;
+  void Stop() override;
+  bool IsStarted() const override { return started_; }
+
+ signals:
+  void finishedRead(const QString& text, quint64 generation);  // from the thread
+
+ private:
+  struct Atoms;
+  X11ClipboardReader(xcb_connection_t* connection, const Options& options, std::unique_ptr<Atoms> atoms,
+                     uint32_t window);
+  void Run();
+  void Wake();
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+  xcb_connection_t* connection_;
+  Options options_;
+  std::unique_ptr<Atoms> atoms_;
+  uint32_t window_;
+  int wake_[2] = {-1, -1};
+  bool started_ = false;
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> quit_{false};
+  std::atomic<quint64> generation_{0};
+  // Steady-clock nanoseconds of a StartSince the thread has yet to look at; -1 for none.
+  std::atomic<int64_t> catchUpSince_{-1};
+  uint8_t xfixesEvent_ = 0;
+  uint32_t ownClipboardAtom_ = 0;  // CLIPBOARD on the toolkit's connection
+  std::vector<uint32_t> textTargets_;  // and the text formats there
+  std::thread thread_;
+};

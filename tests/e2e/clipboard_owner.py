@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""A CLIPBOARD owner that misbehaves on purpose.
+
+usage: clipboard_owner.py MODE [ARG]
+  slow SECONDS   answers every request SECONDS late
+  silent         answers TARGETS, never the text
+  dies           answers TARGETS, then exits
+  dies-incr      starts a 4 MB INCR transfer, exits after the first chunk
+  big MEGABYTES  holds that much text (INCR) and keeps it
+  churn COUNT    a new text ("c0000", "c0001", ...) every 20 ms, then keeps the last
+  secret         a text marked x-kde-passwordManagerHint = secret
+  text TEXT      an ordinary owner of TEXT
+
+Prints "owner" once it owns the selection and "served N" for the N-th text
+transfer it completes.
+"""
+import sys
+import time
+
+from Xlib import X, Xatom, display
+from Xlib.protocol import event
+
+mode = sys.argv[1]
+arg = sys.argv[2] if len(sys.argv) > 2 else ""
+
+d = display.Display()
+window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+CLIPBOARD = d.intern_atom("CLIPBOARD")
+TARGETS = d.intern_atom("TARGETS")
+UTF8 = d.intern_atom("UTF8_STRING")
+INCR = d.intern_atom("INCR")
+HINT = d.intern_atom("x-kde-passwordManagerHint")
+CHUNK = 64 * 1024  # well inside the core protocol's request size
+
+text = {"secret": b"hunter2", "text": arg.encode()}.get(mode, b"held by a test owner")
+if mode == "big":  # lines of 64 bytes, numbered so a lost or doubled chunk shows
+    text = b"".join(b"%07d " % i + b"x" * 55 + b"\n" for i in range(int(float(arg) * 16384)))
+if mode == "dies-incr":
+    text = b"x" * (4 * 1024 * 1024)
+served = 0
+incr = {}  # (requestor, property) -> bytes still to send
+
+
+def own():
+    window.set_selection_owner(CLIPBOARD, X.CurrentTime)
+    d.flush()
+
+
+def notify(req, prop):
+    ev = event.SelectionNotify(time=req.time, requestor=req.requestor, selection=req.selection,
+                               target=req.target, property=prop)
+    req.requestor.send_event(ev)
+    d.flush()
+
+
+def answer(req):
+    global served
+    prop = req.property or req.target
+    if req.target == TARGETS:
+        targets = [TARGETS, UTF8] + ([HINT] if mode == "secret" else [])
+        req.requestor.change_property(prop, Xatom.ATOM, 32, targets)
+        notify(req, prop)
+        if mode == "dies":
+            d.sync()
+            sys.exit(0)
+        return
+    if req.target == HINT and mode == "secret":
+        req.requestor.change_property(prop, Xatom.STRING, 8, b"secret")
+        notify(req, prop)
+        return
+    if req.target != UTF8:
+        notify(req, X.NONE)
+        return
+    if mode == "silent":
+        return
+    if len(text) > CHUNK:
+        req.requestor.change_attributes(event_mask=X.PropertyChangeMask)
+        req.requestor.change_property(prop, INCR, 32, [len(text)])
+        incr[(req.requestor.id, prop)] = [req.requestor, text]
+        notify(req, prop)
+        return
+    req.requestor.change_property(prop, UTF8, 8, text)
+    notify(req, prop)
+    served += 1
+    print("served", served, flush=True)
+
+
+def next_chunk(ev):
+    global served
+    key = (ev.window.id, ev.atom)
+    if ev.state != X.PropertyDelete or key not in incr:
+        return
+    requestor, rest = incr[key]
+    chunk, rest = rest[:CHUNK], rest[CHUNK:]
+    requestor.change_property(ev.atom, UTF8, 8, chunk)
+    d.flush()
+    if mode == "dies-incr":
+        d.sync()
+        sys.exit(0)
+    if chunk:
+        incr[key][1] = rest
+    else:
+        del incr[key]
+        served += 1
+        print("served", served, flush=True)
+
+
+own()
+d.sync()
+print("owner", flush=True)
+pending = []  # (due, request) for the slow owner
+churn_left = int(arg) if mode == "churn" else 0
+churn_index = 0
+next_change = time.monotonic()
+if mode == "churn":
+    text = b"c0000"
+while True:
+    now = time.monotonic()
+    if churn_left and now >= next_change:
+        text = b"c%04d" % churn_index
+        churn_index += 1
+        churn_left -= 1
+        next_change += 0.02
+        own()
+    while pending and pending[0][0] <= now:
+        answer(pending.pop(0)[1])
+    while d.pending_events():
+        ev = d.next_event()
+        if ev.type == X.SelectionRequest:
+            if mode == "slow":
+                pending.append((time.monotonic() + float(arg), ev))
+            else:
+                answer(ev)
+        elif ev.type == X.PropertyNotify:
+            next_chunk(ev)
+        elif ev.type == X.SelectionClear and mode != "churn":
+            sys.exit(0)
+    time.sleep(0.001)

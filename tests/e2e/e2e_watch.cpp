@@ -1,0 +1,213 @@
+// The watch against clipboard owners that misbehave on purpose
+// (clipboard_owner.py): the window keeps answering, and what is collected is
+// exactly what should be.
+
+#include "common/appearance.h"
+#include "main_window/main_form.h"
+#include "platform/qt_platform.h"
+#include "x11_session.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kOwner = QStringLiteral(TALTROVE_E2E_DIR "/clipboard_owner.py");
+
+QString Text(const MainForm& form) { return form.Tx->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
+
+// The longest the event loop went without running a 5 ms timer.
+class GapMeter {
+ public:
+  GapMeter() {
+    clock_.start();
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      worst_ = std::max(worst_, now - last_);
+      last_ = now;
+    });
+    timer_.start();
+  }
+  qint64 worstMs() const { return std::max(worst_, clock_.elapsed() - last_); }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 last_ = 0;
+  qint64 worst_ = 0;
+};
+
+struct Owner {
+  QProcess process;
+  bool start(const QString& mode, const QString& arg) {
+    process.start(QStringLiteral("/usr/bin/python3"), {kOwner, mode, arg});
+    return process.waitForReadyRead(5000) && process.readLine().trimmed() == "owner";
+  }
+  ~Owner() {
+    process.kill();
+    process.waitForFinished();
+  }
+};
+
+}  // namespace
+
+class E2eWatch : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void misbehavingOwnerCollectsNothing_data();
+  void misbehavingOwnerCollectsNothing();
+  void bigClippingIsReadOnceWhole();
+  void churnIsCollectedInOrder();
+  void changeWhileActiveIsNotCollected();
+  void pasteOfTheProgramsTextIsSeen();
+
+ private:
+  void activateOther();
+  void expectCollected(const QString& text);
+
+  std::unique_ptr<QtPlatform> platform_;
+  std::unique_ptr<MainForm> form_;
+  QProcess other_;
+};
+
+void E2eWatch::initTestCase() {
+  common::SetUpApplication();
+  platform_ = std::make_unique<QtPlatform>();
+  form_ = std::make_unique<MainForm>(*platform_);
+  QVERIFY(e2e::ShowActive(*form_));
+  other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
+  QVERIFY(other_.waitForStarted());
+  QTest::qWait(300);
+  form_->mnRM_Click();
+  // The reader goes to the display the program opened, whatever DISPLAY says by then.
+  const QByteArray display = qgetenv("DISPLAY");
+  qputenv("DISPLAY", ":4242");
+  const bool available = platform_->ClipboardWatch().IsAvailable();
+  qputenv("DISPLAY", display);
+  QVERIFY(available);
+  activateOther();
+}
+
+void E2eWatch::cleanupTestCase() {
+  other_.kill();
+  other_.waitForFinished();
+  form_.reset();
+}
+
+void E2eWatch::activateOther() {
+  const QByteArray id = e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
+                            .split('\n')
+                            .constFirst();
+  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
+  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QTest::qWait(300);  // the send after deactivation, then the watch is armed
+}
+
+// A live program's copy is appended, exactly.
+void E2eWatch::expectCollected(const QString& text) {
+  const QString before = Text(*form_);
+  e2e::ClipboardIn(text.toUtf8());
+  QVERIFY2(QTest::qWaitFor([&] { return Text(*form_) == before + QStringLiteral("\r\n") + text; }, 3000),
+           qPrintable(Text(*form_).right(80)));
+}
+
+void E2eWatch::misbehavingOwnerCollectsNothing_data() {
+  QTest::addColumn<QString>("mode");
+  QTest::addColumn<QString>("arg");
+  QTest::addColumn<int>("watchMs");  // how long to watch it
+  QTest::newRow("answers 3 s late") << "slow" << "3" << 3500;
+  QTest::newRow("answers TARGETS, never the text") << "silent" << "" << 1500;
+  QTest::newRow("dies after TARGETS") << "dies" << "" << 1500;
+  QTest::newRow("dies in the middle of INCR") << "dies-incr" << "" << 1500;
+  QTest::newRow("marks its text secret") << "secret" << "" << 800;
+}
+
+void E2eWatch::misbehavingOwnerCollectsNothing() {
+  QFETCH(QString, mode);
+  QFETCH(QString, arg);
+  QFETCH(int, watchMs);
+  expectCollected(QStringLiteral("before ") + mode);
+  const QString before = Text(*form_);
+  const QString last = form_->LastText;
+  GapMeter meter;
+  Owner owner;
+  QVERIFY(owner.start(mode, arg));
+  QTest::qWait(watchMs);
+  qInfo("%s: longest wait of the window %lld ms", qPrintable(mode), meter.worstMs());
+  QVERIFY2(meter.worstMs() < 1000, qPrintable(QString::number(meter.worstMs())));
+  QCOMPARE(Text(*form_), before);
+  QCOMPARE(form_->LastText, last);
+  // Whatever became of that owner, the next program's copy is collected.
+  expectCollected(QStringLiteral("after ") + mode);
+}
+
+void E2eWatch::bigClippingIsReadOnceWhole() {
+  expectCollected(QStringLiteral("before big"));
+  Owner owner;
+  QVERIFY(owner.start(QStringLiteral("big"), QStringLiteral("3")));
+  QByteArray expected;
+  for (int i = 0; i < 3 * 16384; ++i) expected += QByteArray::number(i).rightJustified(7, '0') + ' ' + QByteArray(55, 'x') + '\n';
+  QVERIFY(QTest::qWaitFor([&] { return form_->LastText.size() == expected.size(); }, 20000));
+  QCOMPARE(form_->LastText.toUtf8(), expected);
+  QTest::qWait(1500);  // ticks pass; the unchanged clipboard is not read again
+  owner.process.waitForReadyRead(100);
+  const QList<QByteArray> served = owner.process.readAll().trimmed().split('\n');
+  QCOMPARE(served, QList<QByteArray>{"served 1"});
+}
+
+void E2eWatch::churnIsCollectedInOrder() {
+  expectCollected(QStringLiteral("before churn"));
+  const qsizetype start = Text(*form_).size();
+  Owner owner;
+  QVERIFY(owner.start(QStringLiteral("churn"), QStringLiteral("100")));
+  QVERIFY(QTest::qWaitFor([&] { return form_->LastText == QStringLiteral("c0099"); }, 10000));
+  const QStringList got = Text(*form_).mid(start).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  int previous = -1;
+  for (const QString& line : got) {
+    QVERIFY2(line.startsWith(u'c'), qPrintable(line));
+    const int n = line.mid(1).toInt();
+    QVERIFY2(n > previous, qPrintable(QStringLiteral("%1 after %2").arg(n).arg(previous)));  // in order, none twice
+    previous = n;
+  }
+  qInfo("collected %lld of 100 texts changed every 20 ms", static_cast<long long>(got.size()));
+}
+
+void E2eWatch::changeWhileActiveIsNotCollected() {
+  QVERIFY(e2e::Activate(*form_));
+  QTest::qWait(300);
+  const QString before = Text(*form_);
+  e2e::ClipboardIn("copied while the window was active");
+  QTest::qWait(300);
+  activateOther();
+  QTest::qWait(500);
+  QCOMPARE(Text(*form_), before);
+  expectCollected(QStringLiteral("after coming back"));
+}
+
+void E2eWatch::pasteOfTheProgramsTextIsSeen() {
+  QVERIFY(e2e::Activate(*form_));
+  form_->Tx->setFocus();
+  e2e::Type(QStringLiteral("mine"));
+  QVERIFY(QTest::qWaitFor([&] { return form_->LastText.endsWith(QStringLiteral("mine\r\n")); }, 2000));
+  int pastes = 0;
+  QMetaObject::Connection counting =
+      connect(&platform_->ClipboardWatch(), &ClipboardReader::OwnTextRequested, this, [&] { ++pastes; });
+  // A look at the formats only is no paste; a request for the text is one.
+  e2e::Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                     QStringLiteral("-t"), QStringLiteral("TARGETS")});
+  QTest::qWait(200);
+  QCOMPARE(pastes, 0);
+  QVERIFY(e2e::ClipboardOut().endsWith("mine\r\n"));
+  QVERIFY(QTest::qWaitFor([&] { return pastes == 1; }, 1000));
+  disconnect(counting);
+}
+
+QTEST_MAIN(E2eWatch)
+#include "e2e_watch.moc"
