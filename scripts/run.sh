@@ -8,14 +8,10 @@ cmake --build "$root/build-release" --target taltrove
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<MSG
 Built $root/build-release/src/taltrove, but there is no display to show it on.
-Run this command again from a desktop session (X11; under Wayland it runs
-through XWayland), or over ssh with X forwarding (ssh -X). To see it without a
+Run this command again from a desktop session (X11 or Wayland), or over ssh with X forwarding (ssh -X). To see it without a
 desktop, take a screenshot in a virtual X server:
   bash $root/scripts/screenshot.sh
 MSG
   exit 1
 fi
-# The clipboard watch reads in the background, which Wayland does not allow a
-# regular client: prefer X11 (XWayland) where both are there.
-if [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then export QT_QPA_PLATFORM=xcb; fi
 exec "$root/build-release/src/taltrove"

@@ -11,6 +11,7 @@ packages=(
   xfce4-clipman
   icewm
   zenity
+  qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim
   acl
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db

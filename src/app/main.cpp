@@ -1,11 +1,14 @@
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
+#include "platform/session.h"
 #include "version.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+  const QByteArray qpa = platform::ChooseQpaPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
+  if (!qpa.isEmpty()) qputenv("QT_QPA_PLATFORM", qpa);
   QApplication app(argc, argv);
   // Qt takes the X11 window class from the application name and the Wayland
   // app id from the desktop file name; both must name taltrove.desktop so the

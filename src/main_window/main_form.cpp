@@ -118,6 +118,11 @@ void MainForm::createMenus() {
 
   mnR = menuBar()->addMenu(QStringLiteral("設定(&R)"));
   mnRM = addToggle(mnR, QStringLiteral("見張り番"), &MainForm::mnRM_Click);
+  if (const QString why = platform_.WatchUnavailable(); !why.isEmpty()) {
+    mnRM->setEnabled(false);
+    mnRM->setToolTip(why);
+    mnR->setToolTipsVisible(true);
+  }
   mnRC = addToggle(mnR, QStringLiteral("改行コードの有無"), &MainForm::mnRC_Click);
   mnRD = addToggle(mnR, QStringLiteral("表示行数で改行"), &MainForm::mnRD_Click);
   mnRS = addToggle(mnR, QStringLiteral("ステータスバー"), &MainForm::mnRS_Click);

@@ -69,6 +69,8 @@ class Platform {
   virtual ClipboardReader& ClipboardWatch() = 0;
   // Puts plain text on the clipboard; false when the write did not take.
   virtual bool WriteClipboard(const QString& text) = 0;
+  // Why the clipboard watch cannot work on this desktop; empty when it can.
+  virtual QString WatchUnavailable() { return {}; }
   // True when `window` is the application's active window.
   virtual bool IsActiveWindow(const QWidget* window) = 0;
   virtual ScreenInfo PrimaryScreen() = 0;

@@ -1,6 +1,8 @@
 #include "platform/qt_platform.h"
 
 #include "platform/clipboard_keeper.h"
+#include "platform/wayland/data_control_client.h"
+#include "platform/wayland/wayland_clipboard_reader.h"
 #include "platform/x11_clipboard_probe.h"
 #include "platform/x11_clipboard_reader.h"
 #include "platform/x11_request_watch.h"
@@ -106,7 +108,30 @@ QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() = default;
 
+wayland::DataControlClient* QtPlatform::DataControl() {
+  if (!dataControlTried_ && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    dataControlTried_ = true;
+    auto client = std::make_unique<wayland::DataControlClient>();
+    if (client->Start()) {
+      // Queued to this thread; each copy arrives once, in order.
+      QObject::connect(client.get(), &wayland::DataControlClient::TextCopied, client.get(),
+                       [this](const QString& text) { selection_ = text; });
+      dataControl_ = std::move(client);
+    } else {
+      dataControlReason_ = client->Reason();
+    }
+  }
+  return dataControl_ && dataControl_->IsRunning() ? dataControl_.get() : nullptr;
+}
+
+QString QtPlatform::WatchUnavailable() {
+  if (DataControl() || QGuiApplication::platformName() != QLatin1String("wayland")) return {};
+  return dataControlReason_.isEmpty() ? QStringLiteral("Wayland の画面との接続が切れました。") : dataControlReason_;
+}
+
 std::optional<QString> QtPlatform::ReadClipboard() {
+  // The client's thread has read every change already; the tick takes the latest.
+  if (DataControl()) return selection_;
   QClipboard* clipboard = QGuiApplication::clipboard();
   // Connected on the first read: only the watch reads, and most runs never do.
   if (!probeTried_ && QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -122,6 +147,8 @@ ClipboardReader& QtPlatform::ClipboardWatch() {
   if (!reader_) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
       reader_ = X11ClipboardReader::ForApplication();
+    else if (wayland::DataControlClient* client = DataControl())
+      reader_ = std::make_unique<wayland::WaylandClipboardReader>(*client);
     else
       reader_ = std::make_unique<NoClipboardReader>(QStringLiteral("この画面では使えません"));
   }
@@ -129,6 +156,13 @@ ClipboardReader& QtPlatform::ClipboardWatch() {
 }
 
 bool QtPlatform::WriteClipboard(const QString& text) {
+  // Through data control the send works without the keyboard focus too: on the
+  // tick after the window went inactive, and at exit.
+  if (wayland::DataControlClient* client = DataControl()) {
+    if (!client->SetText(text)) return false;
+    selection_ = text;  // our own offer is not read back
+    return true;
+  }
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(text, QClipboard::Clipboard);
   // Where the platform can tell, a write that did not make us the owner failed.

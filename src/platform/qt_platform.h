@@ -11,6 +11,9 @@
 class QFileDialog;
 class X11ClipboardProbe;
 class X11RequestWatch;
+namespace wayland {
+class DataControlClient;
+}
 
 class QtDialog : public Dialog {
  public:
@@ -33,6 +36,7 @@ class QtPlatform : public Platform {
   std::optional<QString> ReadClipboard() override;
   ClipboardReader& ClipboardWatch() override;
   bool WriteClipboard(const QString& text) override;
+  QString WatchUnavailable() override;
   bool IsActiveWindow(const QWidget* window) override;
   ScreenInfo PrimaryScreen() override;
   Dialog& FileDialog() override { return dialog_; }
@@ -42,10 +46,20 @@ class QtPlatform : public Platform {
   void KeepClipboard() override;
 
  private:
+  // On Wayland a regular client sees the clipboard only while it has the
+  // keyboard focus; this client of the data-control protocol sees and sets it
+  // at any time. Null elsewhere, and where the compositor offers neither protocol.
+  wayland::DataControlClient* DataControl();
+
   std::unique_ptr<X11ClipboardProbe> probe_;
   std::unique_ptr<X11RequestWatch> requestWatch_;
   bool requestWatchTried_ = false;
   bool probeTried_ = false;
+  std::unique_ptr<wayland::DataControlClient> dataControl_;
+  bool dataControlTried_ = false;
+  QString dataControlReason_;
+  std::optional<QString> selection_;  // the text on the clipboard, as last seen or set
+  // Declared after the client it may refer to, so it goes first.
   std::unique_ptr<ClipboardReader> reader_;
   QtDialog dialog_;
 };

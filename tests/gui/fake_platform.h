@@ -99,5 +99,8 @@ class FakePlatform : public Platform {
   }
   std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
   qint64 NowMs() override { return now; }
+  // Set to a reason to play a desktop where the watch cannot work.
+  QString watchUnavailable;
+  QString WatchUnavailable() override { return watchUnavailable; }
   void KeepClipboard() override { kept.append(clipboard); }
 };

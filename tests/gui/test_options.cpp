@@ -11,6 +11,7 @@
 #include "version_box/version_text.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -116,6 +117,7 @@ class TestOptions : public QObject {
   void versionBoxCloses();
   void versionBoxIsMadeAfreshEachTime();
   void mainWindowIsInactiveWhileTheBoxIsOpen();
+  void watchIsGreyedWhereTheDesktopForbidsIt();
 };
 
 void TestOptions::optionSteps_data() {
@@ -540,6 +542,24 @@ void TestOptions::mainWindowIsInactiveWhileTheBoxIsOpen() {
   });
   QVERIFY(run.closedInside);
   QCOMPARE(form.LastText, QStringLiteral("from another program"));
+}
+
+void TestOptions::watchIsGreyedWhereTheDesktopForbidsIt() {
+  FakePlatform platform;
+  platform.watchUnavailable = QStringLiteral("no data control here");
+  MainForm form(platform);
+  QVERIFY(!form.mnRM->isEnabled());
+  QCOMPARE(form.mnRM->toolTip(), QStringLiteral("no data control here"));
+  QVERIFY(form.mnR->toolTipsVisible());
+  form.mnRM->trigger();
+  QVERIFY(!form.Watch);
+  QVERIFY(!form.mnRM->isChecked());
+
+  FakePlatform able;
+  MainForm usual(able);
+  QVERIFY(usual.mnRM->isEnabled());
+  usual.mnRM->trigger();
+  QVERIFY(usual.Watch);
 }
 
 QTEST_MAIN(TestOptions)

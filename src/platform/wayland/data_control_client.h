@@ -1,0 +1,55 @@
+#pragma once
+// The clipboard of a Wayland seat through a data-control protocol
+// (ext_data_control_v1, else zwlr_data_control_unstable_v1), on a connection
+// and a thread of its own: it sees every selection change whether or not a
+// window of ours has the keyboard focus, and sets the selection the same way.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace wayland {
+
+class DataControlClient : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Protocol { None, Ext, Wlr };
+
+  explicit DataControlClient(QObject* parent = nullptr);
+  ~DataControlClient() override;
+
+  // Connects to `display` (a socket name or absolute path; empty: $WAYLAND_DISPLAY)
+  // and starts the thread. False when that fails; Reason() then says why.
+  bool Start(const QString& display = {});
+  // Stops the thread after it has sent a selection still waiting, and disconnects.
+  void Stop();
+  // False before Start, after Stop, and once the connection is lost.
+  bool IsRunning() const;
+  QString Reason() const { return reason_; }
+  Protocol Used() const { return protocol_; }
+
+  // Makes `text` the selection; false when not running. Any thread.
+  bool SetText(const QString& text);
+
+  // How long a source may take to write its text before the read is given up.
+  void SetReadDeadline(int ms);
+
+ signals:
+  // Once per selection another program made, in order, from the client's
+  // thread: its text, or "" when it holds no text. Secret-marked offers and
+  // our own are left out; so is a read that missed its deadline.
+  void TextCopied(const QString& text);
+  // Another program asked for the text we put on the clipboard (a paste).
+  void OwnTextRequested();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  QString reason_;
+  Protocol protocol_ = Protocol::None;
+  int readDeadlineMs_ = 1000;
+};
+
+}  // namespace wayland

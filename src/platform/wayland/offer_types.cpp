@@ -1,0 +1,39 @@
+#include "platform/wayland/offer_types.h"
+
+namespace wayland {
+namespace {
+
+// Best first. Senders write UTF-8 under the bare "text/plain" in practice;
+// "STRING" is the one Latin-1 type X11 programs offer through XWayland.
+const char* const kPreferred[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
+
+// Parameters may come with a space after the ';', and a charset in either case.
+bool SameType(QString a, const char* b) {
+  a.remove(u' ');
+  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QStringList OwnTextTypes() {
+  return {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
+          QStringLiteral("TEXT")};
+}
+
+QString BestTextType(const QStringList& offered) {
+  for (const char* want : kPreferred) {
+    for (const QString& type : offered) {
+      if (SameType(type, want)) return type;
+    }
+  }
+  return {};
+}
+
+QString DecodeText(const QString& type, const QByteArray& bytes) {
+  if (SameType(type, "STRING")) return QString::fromLatin1(bytes);
+  return QString::fromUtf8(bytes);
+}
+
+bool IsSecret(const QStringList& offered) { return offered.contains(QLatin1String(kSecretType)); }
+
+}  // namespace wayland

@@ -1,0 +1,24 @@
+#pragma once
+// Which of the types a clipboard offer lists the watch reads, and how.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace wayland {
+
+// Password managers mark their copies with this type; such offers are never read.
+inline constexpr char kSecretType[] = "x-kde-passwordManagerHint";
+
+// The types our own offers carry besides the marker, best first.
+QStringList OwnTextTypes();
+
+// The text type to ask for, or an empty string when the offer has no text.
+QString BestTextType(const QStringList& offered);
+
+// The bytes received for `type` as text.
+QString DecodeText(const QString& type, const QByteArray& bytes);
+
+bool IsSecret(const QStringList& offered);
+
+}  // namespace wayland
