@@ -9,11 +9,13 @@
 #include "text_files/text_file_io.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "ratio_reporter.h"
 
@@ -22,6 +24,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -188,18 +191,35 @@ void BM_IconvToolEncode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// Ctrl+O end to end: dialog answer, read, decode, into the box as one undo step.
+// Ctrl+O end to end: dialog answer, read, decode, into the box as one undo
+// step. Also the longest time the window handled no event (a 5 ms timer's
+// largest gap), the part of the open that the user sees as a freeze.
 void BM_Open(benchmark::State& state) {
   const Files& f = TheFiles();
   Window& w = TheWindow();
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
   for (auto _ : state) {
     ResetBox(state);
     w.platform.dialog.answers = {f.cp932};
+    clock.start();
+    last = 0;
+    probe.start();
     w.form.mnFO_Click();
+    probe.stop();
+    longest = std::max(longest, clock.elapsed() - last);
   }
   if (w.form.Tx->document()->characterCount() != f.boxCharacters) state.SkipWithError("the box does not hold the file");
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
   state.counters["lines"] = w.form.Tx->document()->blockCount();
+  state.counters["longest_stall_ms"] = static_cast<double>(longest);
 }
 
 // The same file into the box with setPlainText, which keeps no undo step.
@@ -215,7 +235,7 @@ void BM_OpenWithSetPlainText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// Ctrl+S end to end: the box's text, CR LF, encode, written and synced through QSaveFile.
+// Ctrl+S end to end: the box's text, CR LF, encode, written over the file in place and synced.
 void BM_Save(benchmark::State& state) {
   const Files& f = TheFiles();
   Window& w = TheWindow();

@@ -10,6 +10,7 @@ packages=(
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick parcellite
   xfce4-clipman
   libxcb-xfixes0-dev libx11-dev
+  acl
 )
 
 missing=()

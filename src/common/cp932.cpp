@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ Converters& ThreadConverters() {
 }
 
 constexpr bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsSingleByteCharacter(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 
 // Every two-byte code glibc decodes, and the characters that more than one
 // code decodes to. Built once, on the first save that needs it.
@@ -203,6 +205,13 @@ Encoded Encode(QStringView text) {
   const char16_t* const units = text.utf16();
   qsizetype pos = 0;
   iconv_t cd = ThreadConverters().toBytes();
+  // Escaped lead bytes as written, checked against the byte after them once
+  // everything is written.
+  struct WrittenLead {
+    qsizetype position;
+    qsizetype offset;
+  };
+  std::vector<WrittenLead> leads;
 
   while (pos < size) {
     if (cd != kNoConverter) {
@@ -228,6 +237,14 @@ Encoded Encode(QStringView text) {
     const char16_t u = units[pos];
     if (IsEscapedByte(u)) {
       const auto b = static_cast<unsigned char>(u - kEscapeBase + 0x80);
+      // A half-width katakana byte would read back as the katakana.
+      if (IsSingleByteCharacter(b)) {
+        result.unencodable.push_back({pos, u});
+        *out++ = '?';
+        ++pos;
+        continue;
+      }
+      if (IsLeadByte(b)) leads.push_back({pos, out - begin});
       *out++ = static_cast<char>(b);
       ++pos;
       if (pos < size && IsLeadByte(b) && units[pos] >= 0x80 && !IsEscapedByte(units[pos]) &&
@@ -256,6 +273,29 @@ Encoded Encode(QStringView text) {
     pos += length;
   }
   result.bytes.truncate(out - begin);
+
+  // A lead byte written alone pairs with the next byte on reading when the
+  // two form a character: both would read back as something else. Such a
+  // byte can't be written as it is, like a character code page 932 lacks.
+  if (!leads.empty()) {
+    const PairTable& pairs = Pairs();
+    std::vector<Unencodable> merging;
+    for (const WrittenLead& lead : leads) {
+      if (lead.offset + 1 >= result.bytes.size()) continue;
+      const auto b = static_cast<unsigned char>(result.bytes[lead.offset]);
+      const auto next = static_cast<unsigned char>(result.bytes[lead.offset + 1]);
+      if (!pairs.valid.test(static_cast<size_t>(b << 8 | next))) continue;
+      result.bytes[lead.offset] = '?';
+      merging.push_back({lead.position, units[lead.position]});
+    }
+    if (!merging.empty()) {
+      std::vector<Unencodable> all;
+      all.reserve(result.unencodable.size() + merging.size());
+      std::merge(result.unencodable.begin(), result.unencodable.end(), merging.begin(), merging.end(),
+                 std::back_inserter(all), [](const Unencodable& a, const Unencodable& b) { return a.position < b.position; });
+      result.unencodable = std::move(all);
+    }
+  }
   return result;
 }
 

@@ -5,7 +5,11 @@
 // (a lone or unpaired lead byte, 0x80, 0xA0, 0xFD-0xFF, an unassigned pair's
 // lead byte) decodes to the private-use character U+F780 + (byte - 0x80) and
 // encodes back to that same byte, so open -> save rewrites such files
-// unchanged. Characters code page 932 cannot hold are reported, not hidden.
+// unchanged. Characters code page 932 cannot hold are reported, not hidden;
+// so is an escape character whose byte would read back as something else (a
+// half-width katakana byte, or a lead byte that would pair with the byte
+// written after it), since it may also come from a pasted private-use
+// character or from typing next to an escaped byte.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -47,8 +47,12 @@ QString FoldCaretLine(QStringView text, qsizetype caret, int columns, bool fold,
     const char16_t ch = *p;
     const bool wide = common::IsWideUnit(ch);
     // Breaks are rare; the width itself is added without a branch, as text
-    // mixes wide and narrow characters unpredictably.
-    if (wide & (col == width - 1)) [[unlikely]] {
+    // mixes wide and narrow characters unpredictably. A surrogate pair is one
+    // character in two narrow units: like a wide character it moves to the
+    // next row whole, as a split pair would reach other programs as two
+    // broken halves.
+    const bool lastColumn = col == width - 1;
+    if (lastColumn && (wide || (QChar::isHighSurrogate(ch) && p + 1 < last && QChar::isLowSurrogate(p[1])))) [[unlikely]] {
       *w++ = u'\r';
       *w++ = u'\n';
       col = 0;

@@ -3,12 +3,14 @@
 // sent or collected, whether the window was active at the previous tick, and
 // what the last tick computed. While the window is away and the watch is on,
 // other programs' texts arrive from the platform's clipboard reader, read off
-// the window's thread; where there is no reader, the tick reads the clipboard.
+// the window's thread, and go into the box at the next tick; where there is no
+// reader, the tick reads the clipboard.
 
 #include "platform/platform.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +46,7 @@ class LineTransfer : public QObject {
   void arm();
   bool connectReader();
   void disarm();
+  void received(const QString& clip);
   void collect(const QString& clip);
   void appendCollected(const QString& clip);
 
@@ -55,6 +58,7 @@ class LineTransfer : public QObject {
   StatusPanel* panel1_ = nullptr;
   ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
   bool readerTried_ = false;
+  QStringList arrived_;  // read since the last tick, in order
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {

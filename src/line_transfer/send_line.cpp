@@ -1,5 +1,6 @@
 // The 100 ms exchange between the text box and the clipboard.
 
+#include "common/box_text.h"
 #include "line_transfer/fold_caret_line.h"
 #include "line_transfer/line_transfer.h"
 #include "main_window/status_panel.h"
@@ -8,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace {
 
@@ -19,9 +22,7 @@ bool SameText(const QString& a, const QString& b) {
 // The text the clipboard receives, as the box holds it: lines joined by CR LF.
 QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak) {
   if (cursor.hasSelection()) {
-    QString selected = cursor.selectedText();
-    selected.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return selected;
+    return box_text::Outgoing(cursor.selectedText());
   }
   // The box keeps each line as one block, so the caret line is the caret's
   // block and the whole text is never built.
@@ -68,6 +69,7 @@ void LineTransfer::Tick() {
   if (options.watch && !reader_) connectReader();
   if (WasActive || active) {
     disarm();  // what others copy while the window is in use is not collected later
+    arrived_.clear();
     SendLine();
     WasActive = active;
     if (!active && options.watch) arm();
@@ -75,10 +77,16 @@ void LineTransfer::Tick() {
   }
   if (!options.watch) {
     disarm();
+    arrived_.clear();
     return;
   }
   arm();
-  if (reader_) return;  // texts arrive through collect()
+  if (reader_) {
+    // Taken in at the tick, so they wait while the tick does (a file going into the box).
+    const QStringList arrived = std::exchange(arrived_, {});
+    for (const QString& clip : arrived) collect(clip);
+    return;
+  }
   // No reader on this desktop: look at the clipboard on each tick.
   const std::optional<QString> clip = platform_.ReadClipboard();
   if (clip) collect(*clip);
@@ -90,7 +98,7 @@ bool LineTransfer::connectReader() {
   ClipboardReader& reader = platform_.ClipboardWatch();
   if (!reader.IsAvailable()) return false;
   reader_ = &reader;
-  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::collect);
+  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::received);
   return true;
 }
 
@@ -102,13 +110,18 @@ void LineTransfer::disarm() {
   if (reader_) reader_->Stop();
 }
 
-void LineTransfer::collect(const QString& clip) {
+void LineTransfer::received(const QString& clip) {
   // The window came back before the tick noticed (or the watch was turned
   // off): the text is not the watch's.
   if (!options_().watch || platform_.IsActiveWindow(window_)) {
     disarm();
+    arrived_.clear();
     return;
   }
+  arrived_.append(clip);
+}
+
+void LineTransfer::collect(const QString& clip) {
   if (SameText(clip, LastText)) return;
   LastText = clip;
   appendCollected(clip);
@@ -119,6 +132,6 @@ void LineTransfer::appendCollected(const QString& clip) {
   QTextCursor cursor(tx_->document());
   cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
-  cursor.insertText(QStringLiteral("\r\n") + clip);
+  cursor.insertText(QStringLiteral("\r\n") + box_text::Incoming(clip));
   cursor.endEditBlock();
 }

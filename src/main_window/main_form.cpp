@@ -5,6 +5,8 @@
 #include "common/geometry.h"
 #include "main_window/layout.h"
 #include "main_window/status_panel.h"
+#include "main_window/text_box.h"
+#include "text_files/text_files.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   createStatusBar();
   Transfer.Attach(Tx, Panels[0]);
   createTimer();
+  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
   // The initial client area, replaced by the column width in Form_Load.
@@ -58,7 +61,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
 MainForm::~MainForm() = default;
 
 void MainForm::createTextBox() {
-  Tx = new QPlainTextEdit(this);
+  Tx = new TextBox(this);
   Tx->setObjectName(QStringLiteral("Tx"));
   Tx->setFont(common::TextBoxFont());
   Tx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -315,6 +318,13 @@ void MainForm::closeEvent(QCloseEvent* event) {
   Timer->stop();
   QMainWindow::closeEvent(event);
 }
+
+// Text files.
+
+QString MainForm::ReadTextFile() { return TextFiles->ReadTextFile(); }
+void MainForm::mnFO_Click() { TextFiles->Open(); }
+void MainForm::mnFA_Click() { TextFiles->Add(); }
+void MainForm::mnFS_Click() { TextFiles->Save(); }
 
 void MainForm::mnFX_Click() {
   SendLine();

@@ -1,10 +1,10 @@
 #pragma once
 // The program's one main window. It owns every control and all state; the
 // handlers of each subsystem are its member functions, defined in the
-// subsystem's own folder:
+// subsystem's own folder or calling into the subsystem's object:
 //   main_window/   start-up, column layout, options, clear and exit
 //   line_transfer/ SendLine and the 100 ms tick (send_line.cpp)
-//   text_files/    open, add and save (text_files.cpp)
+//   text_files/    open, add and save (TextFileCommands)
 //   version_box/   the version command (ver_box.cpp)
 // Platform facilities come in through `Platform`, so tests can drive the
 // window with fakes.
@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 class QAction;
 class StatusPanel;
@@ -26,6 +27,7 @@ class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
+class TextFileCommands;
 
 class MainForm : public QMainWindow {
   Q_OBJECT
@@ -90,6 +92,7 @@ class MainForm : public QMainWindow {
   void Timer_Timer();
 
   // Text files (text_files/).
+  std::unique_ptr<TextFileCommands> TextFiles;
   QString ReadTextFile();
   void mnFO_Click();
   void mnFA_Click();

@@ -1,10 +1,20 @@
 #include "text_files/text_file_io.h"
 
+#include "common/box_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextDocument>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace text_files {
 namespace {
@@ -24,7 +34,89 @@ QString NotAFile(const QFileInfo& info) {
   return QStringLiteral("通常のファイルではありません。");
 }
 
-constexpr bool IsLineBreak(QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; }
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // The close's own error: some file systems report a failed write only here.
+  int Close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// 0, or the error that stopped the write.
+int WriteAt(int fd, QByteArrayView bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t written = ::pwrite(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    done += written;
+  }
+  return 0;
+}
+
+// The whole file, or nothing when it can't be read.
+std::optional<QByteArray> ReadAt(int fd, qint64 size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += got;
+  }
+  return bytes;
+}
+
+const QString kUnchanged = QStringLiteral("\nファイルは元の内容のままです。");
+
+// Rewrites an existing file in place, so that it stays the same file: its
+// other names (hard links), owner, mode, ACL and extended attributes stay,
+// and a writable file in a folder that takes no new entries can be saved.
+QString WriteInPlace(const QString& path, QByteArrayView bytes) {
+  const QByteArray name = QFile::encodeName(path);
+  int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+  const bool readable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);  // write-only file
+  if (fd < 0) return WriteFailure(path, SystemReason(errno));
+  FileDescriptor file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return WriteFailure(path, SystemReason(errno));
+  if (!S_ISREG(st.st_mode)) return WriteFailure(path, QStringLiteral("通常のファイルではありません。"));
+
+  // Room for the new text first: on a full disk or past a quota the save
+  // then fails before the file is touched. Where the file system can't
+  // reserve, the old text is kept in memory to be put back instead.
+  if (!bytes.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0) {
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS && error != EINTR)
+      return WriteFailure(path, SystemReason(error) + kUnchanged);
+  }
+  std::optional<QByteArray> old;
+  if (readable && st.st_size <= kMaxFileBytes) old = ReadAt(fd, st.st_size);
+
+  int error = WriteAt(fd, bytes);
+  if (error == 0 && ::ftruncate(fd, bytes.size()) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0) error = file.Close();
+  if (error == 0) return {};
+
+  const bool restored = old && file.get() >= 0 && WriteAt(file.get(), *old) == 0 &&
+                        ::ftruncate(file.get(), old->size()) == 0 && ::fsync(file.get()) == 0;
+  return WriteFailure(path, SystemReason(error) +
+                                (restored ? kUnchanged : QStringLiteral("\nファイルは途中までしか書かれていないおそれがあります。")));
+}
 
 QString Describe(char32_t c) {
   const QString code = QStringLiteral("U+%1").arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'));
@@ -51,21 +143,7 @@ ReadResult ReadWhole(const QString& path) {
 
 QString DocumentText(const QTextDocument& document) {
   // The raw text, not toPlainText(): that one also turns no-break spaces into spaces.
-  const QString raw = document.toRawText();
-  qsizetype breaks = 0;
-  for (QChar c : raw) breaks += IsLineBreak(c);
-  if (breaks == 0) return raw;
-  QString text(raw.size() + breaks, Qt::Uninitialized);
-  QChar* out = text.data();
-  for (QChar c : raw) {
-    if (IsLineBreak(c)) {
-      *out++ = u'\r';
-      *out++ = u'\n';
-    } else {
-      *out++ = c;
-    }
-  }
-  return text;
+  return box_text::Outgoing(document.toRawText());
 }
 
 QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable) {
@@ -89,9 +167,9 @@ QString WriteWhole(const QString& path, QByteArrayView bytes) {
   const QFileInfo info(path);
   // Replacing a folder, device or pipe with a file would destroy something that is not a document.
   if (info.exists() && !info.isFile()) return WriteFailure(path, NotAFile(info));
-  // No direct-write fallback: where no temporary file can be made beside the
-  // target, failing keeps the old file whole, while writing over it in place
-  // could leave it cut short. The text stays in the box either way.
+  if (info.exists()) return WriteInPlace(path, bytes);
+  // A new file appears whole or not at all. No direct-write fallback: where
+  // no temporary file can be made beside it, no file could be made anyway.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return WriteFailure(path, file.errorString());
   // A short write carries no reason; the next attempt fails with it (a full

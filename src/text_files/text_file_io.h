@@ -28,15 +28,18 @@ struct ReadResult {
 // Reads and decodes a whole normal file. A hidden file counts as missing.
 ReadResult ReadWhole(const QString& path);
 
-// The document's text with its lines joined by CR LF. Soft line breaks
-// (U+2028) show as line breaks in the box and are written as such.
+// The document's text with its lines joined by CR LF.
 QString DocumentText(const QTextDocument& document);
 
 // The question asked before unencodable characters are written as '?'.
 QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable);
 
-// Replaces or creates the file with `bytes`, all or nothing: a failed write
-// leaves an existing file as it was. Returns the message, or an empty string.
+// Writes `bytes` as the file's whole content. An existing file is rewritten
+// in place and stays the same file (links, owner, mode, ACL); space is
+// reserved first, and a write that fails halfway puts the old content back,
+// so a failed save leaves the old file as it was wherever that can be done,
+// and the message says so where it could not. A new file appears whole or
+// not at all. Returns the message, or an empty string.
 QString WriteWhole(const QString& path, QByteArrayView bytes);
 
 }  // namespace text_files

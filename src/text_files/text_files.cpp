@@ -1,13 +1,19 @@
-// Open, add and save of code page 932 text files.
+#include "text_files/text_files.h"
 
-#include "main_window/main_form.h"
-#include "text_files/text_file_io.h"
+#include "common/box_text.h"
+#include "platform/platform.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -21,73 +27,127 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Runs `work` on a thread of its own while the window keeps painting and its
+// timer keeps ticking. User input waits until the work is done, so nothing
+// the user does can meet a half-finished command.
+template <class Work>
+auto OffGuiThread(Work work) {
+  decltype(work()) result{};
+  QEventLoop loop;
+  std::unique_ptr<QThread> worker(QThread::create([&] { result = work(); }));
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  worker->start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  // The loop also ends when the program is quitting; the result is still awaited.
+  worker->wait();
+  return result;
+}
+
+// Puts `text` into the box at `position`, or in place of everything, as one
+// undo step. A large text goes in a piece at a time with the window painting
+// in between, so that a long file does not freeze it; user input waits.
+void InsertInPieces(QPlainTextEdit& box, int position, const QString& text, bool replaceAll) {
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  const qsizetype size = text.size();
+  int at = position;
+  qsizetype from = 0;
+  do {
+    qsizetype to = std::min(size, from + kPiece);
+    // Not between CR and LF, which would make two line breaks, nor inside a
+    // surrogate pair.
+    while (to < size && to > from + 1 && ((text[to - 1] == u'\r' && text[to] == u'\n') || text[to - 1].isHighSurrogate()))
+      --to;
+    QTextCursor cursor(box.document());
+    if (from == 0) {
+      cursor.beginEditBlock();
+      if (replaceAll) cursor.select(QTextCursor::Document);
+      else cursor.setPosition(at);
+    } else {
+      // A position, not the cursor of the piece before: should the tick
+      // append a clipping meanwhile, it stays after the file's text.
+      cursor.joinPreviousEditBlock();
+      cursor.setPosition(at);
+    }
+    cursor.insertText(from == 0 && to == size ? text : text.mid(from, to - from));
+    at = cursor.position();
+    cursor.endEditBlock();
+    from = to;
+    if (from < size) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  } while (from < size);
+}
+
 }  // namespace
 
-// A null string when nothing was read (cancelled, or failed and already
-// reported); an empty file gives an empty but non-null string.
-QString MainForm::ReadTextFile() {
+TextFileCommands::TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick)
+    : window_(window), box_(box), platform_(platform), tick_(tick) {}
+
+QString TextFileCommands::ReadTextFile() {
   Dialog& dialog = platform_.FileDialog();
   dialog.Flags = Dialog::kOpenFlags;
-  if (!dialog.ShowOpen(this)) return {};
+  if (!dialog.ShowOpen(&window_)) return {};
   const QString path = dialog.FileName;
   if (path.isEmpty()) return {};
   text_files::ReadResult read;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
-    read = text_files::ReadWhole(path);
+    read = OffGuiThread([&reader = Reader, path] {
+      text_files::ReadResult r = reader(path);
+      if (r.text) r.text = box_text::Incoming(*r.text);
+      return r;
+    });
   }
   if (!read.text) {
-    platform_.ShowError(this, read.error);
+    platform_.ShowError(&window_, read.error);
     return {};
   }
   if (read.text->isNull()) return QStringLiteral("");
   return *std::move(read.text);
 }
 
-void MainForm::mnFO_Click() {
+void TextFileCommands::Open() {
   const QString text = ReadTextFile();
   if (text.isNull()) return;  // the box keeps what the user had
+  const QSignalBlocker pause(tick_);
   WaitCursor wait;
-  replaceText(text);
+  // One step in the box's undo history, unlike setPlainText.
+  InsertInPieces(box_, 0, text, true);
   // A new text is read from its start.
-  QTextCursor caret = Tx->textCursor();
+  QTextCursor caret = box_.textCursor();
   caret.movePosition(QTextCursor::Start);
-  Tx->setTextCursor(caret);
+  box_.setTextCursor(caret);
 }
 
-void MainForm::mnFA_Click() {
+void TextFileCommands::Add() {
   // The selection is read only after the dialog: the tick may have collected
   // a clipping into the box while it was open.
   const QString text = ReadTextFile();
   if (text.isEmpty()) return;
+  const QSignalBlocker pause(tick_);
   WaitCursor wait;
-  QTextCursor cursor(Tx->document());
-  cursor.setPosition(Tx->textCursor().selectionStart());
-  cursor.beginEditBlock();
-  cursor.insertText(text);
-  cursor.endEditBlock();
+  InsertInPieces(box_, box_.textCursor().selectionStart(), text, false);
 }
 
-void MainForm::mnFS_Click() {
+void TextFileCommands::Save() {
   Dialog& dialog = platform_.FileDialog();
   dialog.Flags = Dialog::kSaveFlags;
-  if (!dialog.ShowSave(this)) return;
+  if (!dialog.ShowSave(&window_)) return;
   const QString path = dialog.FileName;
   if (path.isEmpty()) return;
   QString text;
   cp932::Encoded encoded;
   {
     WaitCursor wait;
-    text = text_files::DocumentText(*Tx->document());
+    text = text_files::DocumentText(*box_.document());
     encoded = cp932::Encode(text);
   }
   if (!encoded.unencodable.empty() &&
-      !platform_.Confirm(this, text_files::UnencodableQuestion(text, encoded.unencodable)))
+      !platform_.Confirm(&window_, text_files::UnencodableQuestion(text, encoded.unencodable)))
     return;
   QString error;
   {
     WaitCursor wait;
     error = text_files::WriteWhole(path, encoded.bytes);
   }
-  if (!error.isEmpty()) platform_.ShowError(this, error);
+  if (!error.isEmpty()) platform_.ShowError(&window_, error);
 }

@@ -38,6 +38,7 @@ class E2eClipboard : public QObject {
  private slots:
   void initTestCase();
   void cleanupTestCase();
+  void init();
   void typedTextReachesTheClipboard();
   void selectionIsSentAsItIs();
   void foldsAtTenColumns();
@@ -49,6 +50,7 @@ class E2eClipboard : public QObject {
  private:
   void activateOther();
   void waitForClipboard(const QByteArray& expected);
+  void setWatch(bool on);
 
   std::unique_ptr<CountingPlatform> platform_;
   std::unique_ptr<MainForm> form_;
@@ -67,6 +69,26 @@ void E2eClipboard::initTestCase() {
   QVERIFY(e2e::Activate(*form_));
   // Right after start-up the empty line goes out: CR LF.
   waitForClipboard("\r\n");
+}
+
+// Each test starts alone from the same state: an empty box with the keyboard,
+// 60 columns, the watch off, the empty line sent.
+void E2eClipboard::init() {
+  setWatch(false);
+  QVERIFY(e2e::Activate(*form_));
+  form_->Tx->setFocus();
+  if (form_->Columns != 60) form_->SetColumns(60);
+  // A line that differs from whatever was sent last, so the empty line
+  // after it goes out again even when the clipboard changed since.
+  form_->Tx->setPlainText(QStringLiteral("init"));
+  waitForClipboard("init\r\n");
+  form_->mnFC_Click();
+  waitForClipboard("\r\n");
+}
+
+void E2eClipboard::setWatch(bool on) {
+  if (form_->Watch != on) form_->mnRM_Click();
+  QCOMPARE(form_->Watch, on);
 }
 
 void E2eClipboard::cleanupTestCase() {
@@ -97,6 +119,7 @@ void E2eClipboard::typedTextReachesTheClipboard() {
 }
 
 void E2eClipboard::selectionIsSentAsItIs() {
+  e2e::Type(QStringLiteral("abcd"));
   e2e::Key(QStringLiteral("Return"));
   e2e::Type(QStringLiteral("efg"));
   e2e::Key(QStringLiteral("shift+Up"));  // from the middle of line 1 to the end of line 2
@@ -107,11 +130,8 @@ void E2eClipboard::selectionIsSentAsItIs() {
 void E2eClipboard::foldsAtTenColumns() {
   e2e::Key(QStringLiteral("F1"));
   QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 10; }));
-  e2e::Key(QStringLiteral("Return"));
   e2e::Type(QStringLiteral("0123456789AB"));
   waitForClipboard("0123456789\r\nAB\r\n");
-  e2e::Key(QStringLiteral("F6"));
-  QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 60; }));
 }
 
 void E2eClipboard::identicalLineWritesNothing() {
@@ -130,9 +150,8 @@ void E2eClipboard::identicalLineWritesNothing() {
 }
 
 void E2eClipboard::watchCollectsWhatOthersCopy() {
-  form_->mnRM_Click();
-  QVERIFY(form_->Watch);
-  e2e::Type(QStringLiteral("!"));
+  setWatch(true);
+  e2e::Type(QStringLiteral("same!"));
   waitForClipboard("same!\r\n");
   const QString before = Text(*form_);
   activateOther();
@@ -148,8 +167,10 @@ void E2eClipboard::watchCollectsWhatOthersCopy() {
 }
 
 void E2eClipboard::watchOffReadsNothing() {
-  form_->mnRM_Click();
-  QVERIFY(!form_->Watch);
+  // Switched on and off again: the toggle, not the start-up default, is tested.
+  setWatch(true);
+  setWatch(false);
+  activateOther();
   const QString before = Text(*form_);
   platform_->reads = 0;
   e2e::ClipboardIn("w");
@@ -159,8 +180,8 @@ void E2eClipboard::watchOffReadsNothing() {
 }
 
 void E2eClipboard::hungOwnerDoesNotFreezeTheWindow() {
-  if (!form_->Watch) form_->mnRM_Click();
-  if (QApplication::activeWindow()) activateOther();
+  setWatch(true);
+  activateOther();
   QProcess hung;
   hung.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/hung_owner.py")});
   QVERIFY(hung.waitForReadyRead(5000));

@@ -150,11 +150,7 @@ void E2eTextFiles::initTestCase() {
 }
 
 bool E2eTextFiles::Press(const QString& keys) {
-  if (!e2e::Activate(*form_)) {
-    qInfo() << "DEBUG after" << form_->winId() << e2e::Run("xdotool", {"getactivewindow"}) << e2e::Run("xdotool", {"getwindowfocus"}) << QApplication::activeWindow() << QApplication::activePopupWidget() << QApplication::activeModalWidget() << QApplication::focusWidget();
-    for (QWidget* w : QApplication::topLevelWidgets()) if (w->isVisible()) qInfo() << "DEBUG visible" << w << w->winId();
-    return false;
-  }
+  if (!e2e::Activate(*form_)) return false;
   form_->Tx->setFocus();
   e2e::Key(keys);
   return true;

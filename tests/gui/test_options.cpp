@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTimer>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <functional>
@@ -218,13 +219,18 @@ void TestOptions::hidingTheStatusBarGrowsTheTextBox() {
   const int shownTx = form.Tx->height();
   const int bar = form.Stb->height();
   QVERIFY(bar > 0);
-  // This toolkit's own chrome: whatever the window takes besides box and bar.
-  const int chrome = outer.height() - shownTx - bar;
+  // This toolkit's own chrome, measured apart from the box: frame and menu bar.
+  const int chrome = outer.height() - form.height() + form.menuBar()->height();
+  QVERIFY(form.menuBar()->height() > 0);
   QCOMPARE(shownTx, qRound(layout::TextBoxHeight(outer.height(), chrome, bar, true)));
+  // The box spans from under the menu bar to the status bar.
+  QCOMPARE(form.Tx->geometry().top(), form.menuBar()->geometry().bottom() + 1);
+  QCOMPARE(form.Tx->geometry().bottom() + 1, form.Stb->geometry().top());
 
   form.mnRS->trigger();
   QTRY_COMPARE(form.Tx->height(), qRound(layout::TextBoxHeight(outer.height(), chrome, bar, false)));
   QCOMPARE(form.Tx->height(), shownTx + bar);
+  QCOMPARE(form.Tx->geometry().bottom() + 1, form.height());
   QCOMPARE(form.frameGeometry().size(), outer.size());
   QCOMPARE(form.Columns, columns);
 

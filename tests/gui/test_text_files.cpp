@@ -4,12 +4,16 @@
 #include "fake_platform.h"
 #include "file_support.h"
 #include "main_window/main_form.h"
+#include "text_files/text_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,12 +62,25 @@ void Select(QPlainTextEdit& box, int anchor, int position) {
 }
 
 enum class OpenFault { Cancelled, Missing, Hidden, Folder, Pipe, DeletedDuringDialog, ReadError, TooLarge };
+enum class Kept { Links, Owner, Acl, ReadOnlyFolder, ImmutableFolder };
+
+QString Run(const QString& program, const QStringList& args, bool* ok = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  const bool done = p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (ok) *ok = done;
+  return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+constexpr uid_t kNobody = 65534;
+
 enum class SaveFault { Folder, Pipe, LockedFolder, SystemFolder, FileSizeLimit, FullDisk, MissingFolder, FileAsFolder, LongName };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(OpenFault)
 Q_DECLARE_METATYPE(SaveFault)
+Q_DECLARE_METATYPE(Kept)
 
 class TestTextFiles : public QObject {
   Q_OBJECT
@@ -86,6 +103,12 @@ class TestTextFiles : public QObject {
   void failedSaveKeepsOldFile_data();
   void failedSaveKeepsOldFile();
   void saveThroughSymlinkReplacesItsTarget();
+  void saveKeepsTheSameFile_data();
+  void saveKeepsTheSameFile();
+  void openReadsOffTheGuiThread();
+  void clippingDuringALoadIsCollectedAfterIt();
+  void largeTextGoesInWhole_data();
+  void largeTextGoesInWhole();
 };
 
 void TestTextFiles::initTestCase() {
@@ -181,6 +204,12 @@ void TestTextFiles::unencodableCharactersAreAskedAbout_data() {
                                                << QStringList{Text(u"3 行目: 「\U0001F600」(U+1F600)")} << QByteArray("a\r\nb\r\nx?");
   QTest::newRow("lone surrogate shown by its code") << Text(u"\nab\xd800") << true << 1 << QStringList{Text(u"2 行目: U+D800")}
                                                     << QByteArray("\r\nab?");
+  // An escaped lone lead byte (from opening a file) before a typed letter
+  // would pair with it into another character on reading.
+  QTest::newRow("escaped lead byte before a typed letter, yes") << Text(u"A\uf781A") << true << 1
+                                                                << QStringList{Text(u"1 行目: U+F781")} << QByteArray("A?A");
+  QTest::newRow("icon-font character on a katakana byte, no") << Text(u"\n\uf7b1") << false << 1
+                                                              << QStringList{Text(u"2 行目: U+F7B1")} << QByteArray();
   QTest::newRow("seven, five listed")
       << Text(u"\u00e9\n\u00e0\u00e8\n\n\n\u00ec\u00f2\u00f9\u00fc") << false << 7
       << QStringList{Text(u"1 行目: 「\u00e9」"), Text(u"2 行目: 「\u00e0」"), Text(u"2 行目: 「\u00e8」"), Text(u"5 行目: 「\u00ec」"),
@@ -304,7 +333,8 @@ void TestTextFiles::failedOpenKeepsText_data() {
   QTest::newRow("folder") << OpenFault::Folder << QStringLiteral("フォルダー");
   QTest::newRow("named pipe") << OpenFault::Pipe << QStringLiteral("通常のファイルではありません");
   QTest::newRow("deleted while the dialog was open") << OpenFault::DeletedDuringDialog << QStringLiteral("見つかりません");
-  QTest::newRow("read error") << OpenFault::ReadError << QStringLiteral("error");
+  // Offset 0 of a process's memory is unmapped: EIO, in the user's language.
+  QTest::newRow("read error") << OpenFault::ReadError << QString::fromLocal8Bit(std::strerror(EIO));
   QTest::newRow("too large") << OpenFault::TooLarge << QStringLiteral("大きすぎます");
 }
 
@@ -370,7 +400,7 @@ void TestTextFiles::failedSaveKeepsOldFile_data() {
   const auto system = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
   QTest::newRow("folder chosen") << SaveFault::Folder << QStringLiteral("フォルダー");
   QTest::newRow("named pipe chosen") << SaveFault::Pipe << QStringLiteral("通常のファイルではありません");
-  QTest::newRow("folder refuses new entries") << SaveFault::LockedFolder << system(EPERM);
+  QTest::newRow("new name in a folder that refuses new entries") << SaveFault::LockedFolder << system(EPERM);
   // Read-only or not, sysfs takes no new files from anyone.
   QTest::newRow("folder of the kernel's") << SaveFault::SystemFolder << QString();
   QTest::newRow("file size limit reached") << SaveFault::FileSizeLimit << system(EFBIG);
@@ -405,7 +435,8 @@ void TestTextFiles::failedSaveKeepsOldFile() {
     case SaveFault::LockedFolder:
       // Permission bits do not stop root; the immutable attribute does.
       QVERIFY(folder.mkdir(QStringLiteral("locked")));
-      old = path = f.Path("locked/old.txt");
+      old = f.Path("locked/old.txt");
+      path = f.Path("locked/new.txt");
       QVERIFY(Write(old, "old contents"));
       if (!Chattr(QStringLiteral("+i"), f.Path("locked"))) QSKIP("the file system has no immutable attribute");
       unlock = f.Path("locked");
@@ -466,6 +497,9 @@ void TestTextFiles::failedSaveKeepsOldFile() {
   QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
   QVERIFY2(message.contains(reason), qPrintable(message));
   QVERIFY2(message.section(u'\n', 1).size() > 1, qPrintable(message));  // a reason follows the name
+  // An existing file that was chosen is said to be unchanged.
+  if (fault == SaveFault::FileSizeLimit || fault == SaveFault::FullDisk)
+    QVERIFY2(message.contains(QStringLiteral("元の内容のまま")), qPrintable(message));
   QCOMPARE(BoxText(f.form), text);
   QCOMPARE(Read(old), QByteArray("old contents"));
   // Nothing new beside the target: no temporary file left behind.
@@ -488,6 +522,195 @@ void TestTextFiles::saveThroughSymlinkReplacesItsTarget() {
   QVERIFY(QFileInfo(f.Path("link.txt")).isSymLink());
   QCOMPARE(Read(f.Path("real/file.txt")), QByteArray("new"));
   QCOMPARE(QDir(f.Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.txt")});
+}
+
+void TestTextFiles::saveKeepsTheSameFile_data() {
+  QTest::addColumn<Kept>("kept");
+  QTest::newRow("hard links") << Kept::Links;
+  QTest::newRow("another owner") << Kept::Owner;
+  QTest::newRow("access control list") << Kept::Acl;
+  QTest::newRow("writable file in a read-only folder") << Kept::ReadOnlyFolder;
+  QTest::newRow("writable file in an immutable folder") << Kept::ImmutableFolder;
+}
+
+// The save rewrites the file the user chose; it does not put a new file
+// under its name.
+void TestTextFiles::saveKeepsTheSameFile() {
+  QFETCH(Kept, kept);
+  Fixture f;
+  QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder")));
+  const QString folder = f.Path("folder");
+  const QString path = f.Path("folder/file.txt");
+  const QString otherName = f.Path("other-name.txt");
+  QVERIFY(Write(path, "old contents, longer than the new ones"));
+  const QByteArray name = QFile::encodeName(path);
+  const bool root = geteuid() == 0;
+  bool asNobody = false;
+  auto cleanup = qScopeGuard([&] {
+    if (asNobody) QVERIFY(seteuid(0) == 0);
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    if (kept == Kept::ImmutableFolder) Chattr(QStringLiteral("-i"), folder);
+  });
+  QString aclBefore;
+  switch (kept) {
+    case Kept::Links:
+      QVERIFY(link(name.constData(), QFile::encodeName(otherName).constData()) == 0);
+      break;
+    case Kept::Owner:
+      if (!root) QSKIP("only root can give a file away");
+      QVERIFY(chown(name.constData(), kNobody, kNobody) == 0);
+      break;
+    case Kept::Acl: {
+      bool ok = false;
+      Run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kNobody), path}, &ok);
+      if (!ok) QSKIP("no ACL on this file system");
+      aclBefore = Run(QStringLiteral("getfacl"), {QStringLiteral("-n"), path});
+      QVERIFY2(aclBefore.contains(QStringLiteral("user:%1:rw-").arg(kNobody)), qPrintable(aclBefore));
+      break;
+    }
+    case Kept::ReadOnlyFolder:
+      // Permission bits do not stop root: the save runs as another user then.
+      if (root) {
+        QVERIFY(chown(name.constData(), kNobody, kNobody) == 0);
+        QVERIFY(chown(QFile::encodeName(folder).constData(), kNobody, kNobody) == 0);
+        QVERIFY(chmod(QFile::encodeName(f.dir.path()).constData(), 0755) == 0);
+      }
+      QVERIFY(chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+      break;
+    case Kept::ImmutableFolder:
+      if (!Chattr(QStringLiteral("+i"), folder)) QSKIP("the file system has no immutable attribute");
+      break;
+  }
+  struct stat before {};
+  QCOMPARE(stat(name.constData(), &before), 0);
+  f.form.Tx->setPlainText(QStringLiteral("new\nlines"));
+  f.platform.dialog.answers = {path};
+  if (kept == Kept::ReadOnlyFolder && root) {
+    QVERIFY(seteuid(kNobody) == 0);
+    asNobody = true;
+  }
+  f.form.mnFS_Click();
+  if (asNobody) {
+    QVERIFY(seteuid(0) == 0);
+    asNobody = false;
+  }
+
+  QCOMPARE(f.platform.errors, QStringList());
+  QCOMPARE(Read(path), QByteArray("new\r\nlines"));
+  struct stat after {};
+  QCOMPARE(stat(name.constData(), &after), 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(after.st_nlink, before.st_nlink);
+  QCOMPARE(after.st_uid, before.st_uid);
+  QCOMPARE(after.st_gid, before.st_gid);
+  QCOMPARE(after.st_mode, before.st_mode);
+  if (kept == Kept::Links) QCOMPARE(Read(otherName), QByteArray("new\r\nlines"));
+  if (kept == Kept::Acl) QCOMPARE(Run(QStringLiteral("getfacl"), {QStringLiteral("-n"), path}), aclBefore);
+  // No temporary file was left beside it.
+  QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList{QStringLiteral("file.txt")});
+}
+
+// The window keeps painting and ticking while a file is read, under a busy
+// cursor; only then does the text go into the box.
+void TestTextFiles::openReadsOffTheGuiThread() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("before"));
+  f.platform.dialog.answers = {f.Path("any.txt")};
+  QSemaphore guiRan;
+  QThread* readerThread = nullptr;
+  f.form.TextFiles->Reader = [&](const QString& path) -> text_files::ReadResult {
+    readerThread = QThread::currentThread();
+    // Blocks until the GUI thread has handled an event; a blocked GUI thread fails here.
+    if (!guiRan.tryAcquire(1, 10000)) return {std::nullopt, QStringLiteral("the GUI thread stood still")};
+    return {QStringLiteral("read from ") + QFileInfo(path).fileName() + QChar(0x2028) + QStringLiteral("x"), {}};
+  };
+  int busyTicks = 0;
+  QTimer probe;
+  probe.setInterval(1);
+  connect(&probe, &QTimer::timeout, [&] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor && BoxText(f.form) == QStringLiteral("before")) {
+      ++busyTicks;
+      guiRan.release();
+    }
+  });
+  probe.start();
+
+  f.form.mnFO_Click();
+  probe.stop();
+  QCOMPARE(f.platform.errors, QStringList());
+  QVERIFY(readerThread != nullptr);
+  QVERIFY(readerThread != QThread::currentThread());
+  QVERIFY(busyTicks > 0);
+  // What a file brings in goes through the same line rule as a paste.
+  QCOMPARE(BoxText(f.form), QStringLiteral("read from any.txt\nx"));
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The exchange waits while a file is read and goes in, as if the command
+// had not handed control back: a clipping that another program put on the
+// clipboard meanwhile is collected after the file's text, not into the text
+// the file replaces.
+void TestTextFiles::clippingDuringALoadIsCollectedAfterIt() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("old"));
+  f.form.Watch = true;
+  f.platform.dialog.answers = {f.Path("any.txt")};
+  f.platform.dialog.whileOpen = [&] {
+    f.platform.active = false;  // the user has switched to another program, which copies
+    f.form.WasActive = false;
+    f.platform.clipboard = QStringLiteral("clip");
+  };
+  f.form.TextFiles->Reader = [&](const QString&) -> text_files::ReadResult {
+    QThread::msleep(350);  // several ticks long
+    return {QStringLiteral("file"), {}};
+  };
+  f.form.mnFO_Click();
+  QCOMPARE(BoxText(f.form), QStringLiteral("file"));
+  QTRY_COMPARE(BoxText(f.form), QStringLiteral("file\nclip"));
+}
+
+void TestTextFiles::largeTextGoesInWhole_data() {
+  QTest::addColumn<bool>("add");
+  QTest::newRow("open") << false;
+  QTest::newRow("add") << true;
+}
+
+// A text of several pieces: the window handles events between them, the
+// pieces join without a seam, and one undo takes all of it back.
+void TestTextFiles::largeTextGoesInWhole() {
+  QFETCH(bool, add);
+  Fixture f;
+  QString text;
+  const QString line = QStringLiteral("0123456789あいうえお\r\n");
+  while (text.size() < (2 << 20) + 100000) text += line;
+  // A CR LF and a surrogate pair right across the places a piece may end.
+  text.replace((1 << 20) - 1, 2, QStringLiteral("\r\n"));
+  text.replace((2 << 20) - 1, 2, QStringLiteral("\U0001F600"));
+  QString expected = text;
+  expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (add) expected = u'a' + expected + u'b';
+  f.form.Tx->setPlainText(QStringLiteral("ab"));
+  Select(*f.form.Tx, 1, 1);
+  f.form.TextFiles->Reader = [&](const QString&) -> text_files::ReadResult { return {text, {}}; };
+  f.platform.dialog.answers = {f.Path("big.txt")};
+  int midway = 0;
+  QTimer probe;
+  probe.setInterval(0);
+  connect(&probe, &QTimer::timeout, [&] {
+    const int n = f.form.Tx->document()->characterCount();
+    midway += n > 10 && n < expected.size() - (1 << 20);
+  });
+  probe.start();
+
+  add ? f.form.mnFA_Click() : f.form.mnFO_Click();
+  probe.stop();
+  QVERIFY(midway > 0);
+  QCOMPARE(BoxText(f.form).size(), expected.size());
+  QVERIFY(BoxText(f.form) == expected);
+  f.form.Tx->undo();
+  QCOMPARE(BoxText(f.form), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestTextFiles)

@@ -95,6 +95,19 @@ class TestCp932 : public QObject {
                                                     << QList<qsizetype>{0, 1} << QList<uint>{0xD83D, 0x1F600};
     QTest::newRow("several, between escapes") << Text(u"\uf780\u00e9\uf7ff\u4e02x") << Bytes("803fff3f78")
                                               << QList<qsizetype>{1, 3} << QList<uint>{0xE9, 0x4E02};
+    QTest::newRow("escaped lead byte before a typed letter") << Text(u"\uf781A") << QByteArray("?A")
+                                                             << QList<qsizetype>{0} << QList<uint>{0xF781};
+    QTest::newRow("escaped lead byte before hiragana") << Text(u"x\uf781\u3042") << Bytes("783f82a0")
+                                                       << QList<qsizetype>{1} << QList<uint>{0xF781};
+    QTest::newRow("two escaped lead bytes that pair") << Text(u"\uf781\uf781") << Bytes("3f81")
+                                                      << QList<qsizetype>{0} << QList<uint>{0xF781};
+    QTest::newRow("icon character on a katakana byte") << Text(u"a\uf7b1") << QByteArray("a?")
+                                                       << QList<qsizetype>{1} << QList<uint>{0xF7B1};
+    QTest::newRow("merging lead among other unencodables") << Text(u"\u00e9\uf781A\u00e9") << QByteArray("??A?")
+                                                           << QList<qsizetype>{0, 1, 3}
+                                                           << QList<uint>{0xE9, 0xF781, 0xE9};
+    QTest::newRow("escaped lead before an unassigned trail stays") << Text(u"\uf785@") << Bytes("8540")
+                                                                   << QList<qsizetype>{} << QList<uint>{};
   }
 
   void unencodable() {
@@ -115,18 +128,46 @@ class TestCp932 : public QObject {
     QCOMPARE(gotCharacters, characters);
   }
 
+  // Each escape saves its byte, except where the byte alone reads back as a
+  // half-width katakana.
   void everyEscapeSavesItsByte() {
     QString text;
     QByteArray expected;
+    QList<qsizetype> reported;
     for (int b = 0x80; b <= 0xFF; ++b) {
+      if (b >= 0xA1 && b <= 0xDF) reported << text.size();
       text += QChar(static_cast<char16_t>(cp932::kEscapeBase + (b - 0x80)));
       text += u'.';  // keeps lead bytes from pairing with the next escape
-      expected += static_cast<char>(b);
+      expected += b >= 0xA1 && b <= 0xDF ? '?' : static_cast<char>(b);
       expected += '.';
     }
     const cp932::Encoded encoded = cp932::Encode(text);
     QCOMPARE(encoded.bytes.toHex(' '), expected.toHex(' '));
-    QVERIFY(encoded.unencodable.empty());
+    QList<qsizetype> got;
+    for (const auto& u : encoded.unencodable) got << u.position;
+    QCOMPARE(got, reported);
+  }
+
+  // An escape next to anything the user may type or paste: the saved file
+  // reads back unchanged, or the save reports the escape; never a silent merge.
+  void escapesNeverMergeSilently() {
+    QStringList followers = {QString(), QStringLiteral("A"), QStringLiteral("@"), QStringLiteral("~"),
+                             QStringLiteral("?"), QString(QChar(0x3042)), QString(QChar(0xFF71)),
+                             QString(QChar(0x2170)), QString(QChar(0x00E9))};
+    for (int b = 0x80; b <= 0xFF; ++b) followers << QString(QChar(static_cast<char16_t>(cp932::kEscapeBase + (b - 0x80))));
+    int failures = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const QString escape(QChar(static_cast<char16_t>(cp932::kEscapeBase + (b - 0x80))));
+      for (const QString& next : followers) {
+        const QString text = escape + next;
+        const cp932::Encoded encoded = cp932::Encode(text);
+        const bool escapeReported = !encoded.unencodable.empty() && encoded.unencodable.front().position == 0;
+        const bool readsBack = cp932::Decode(encoded.bytes).text.startsWith(escape);
+        if (escapeReported == readsBack && ++failures <= 5)
+          qWarning() << text << "saved as" << encoded.bytes.toHex(' ') << (readsBack ? "but reported" : "silently changed");
+      }
+    }
+    QCOMPARE(failures, 0);
   }
 
   // Every one- and two-byte input: all bytes accounted for, and saving what

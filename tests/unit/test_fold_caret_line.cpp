@@ -66,9 +66,19 @@ class TestFoldCaretLine : public QObject {
         << Text(u"1234\uff21\uff22\uff23\r\nX");
     QTest::newRow("circled one takes two columns") << Text(u"12345678\u2460X") << qsizetype{0} << 10 << true
                                                    << false << Text(u"12345678\u2460\r\nX");
-    QTest::newRow("surrogate halves are narrow and may be split")
+    QTest::newRow("surrogate pair at the row end moves whole")
         << Text(u"123456789\U0001F600X") << qsizetype{0} << 10 << true << false
-        << Text(u"123456789\xd83d\r\n\xde00X");
+        << Text(u"123456789\r\n\U0001F600X");
+    QTest::newRow("surrogate pair counts two narrow columns")
+        << Text(u"12345678\U0001F600X") << qsizetype{0} << 10 << true << false
+        << Text(u"12345678\U0001F600\r\nX");
+    QTest::newRow("pair moved after a wide char") << Text(u"1234567\u3042\U0001F600") << qsizetype{0} << 10
+                                                  << true << false << Text(u"1234567\u3042\r\n\U0001F600");
+    QTest::newRow("lone high surrogate in the last column stays")
+        << Text(u"123456789\xd83dX") << qsizetype{0} << 10 << true << false
+        << Text(u"123456789\xd83d\r\nX");
+    QTest::newRow("high surrogate at the line end stays") << Text(u"123456789\xd83d\r\xde00") << qsizetype{0} << 10
+                                                          << true << false << Text(u"123456789\xd83d\r\n");
     QTest::newRow("NUL takes two columns") << Text(u"12345678\0X"sv) << qsizetype{0} << 10 << true << false
                                            << Text(u"12345678\0\r\nX"sv);
     QTest::newRow("lone LF before the caret starts the line") << Text(u"abc\ndef") << qsizetype{5} << 10 << true
@@ -159,8 +169,10 @@ class TestFoldCaretLine : public QObject {
       QCOMPARE(rows.join(QString()), line);
       if (rowsFit) {
         for (const QString& row : rows) QVERIFY2(Columns(row) <= columns, context);
-        for (qsizetype i = 0; i + 1 < rows.size(); ++i)  // no row is cut short without cause
+        for (qsizetype i = 0; i + 1 < rows.size(); ++i) {  // no row is cut short without cause
           QVERIFY2(Columns(rows[i]) >= columns - 1, context);
+          QVERIFY2(!(rows[i].endsWith(QChar(0xD83D)) && rows[i + 1].startsWith(QChar(0xDE00))), context);
+        }
       }
     }
   }

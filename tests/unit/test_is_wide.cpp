@@ -89,6 +89,7 @@ class TestIsWide : public QObject {
     QTest::newRow("first, narrow") << mixed << qsizetype{1} << false;
     QTest::newRow("second, wide") << mixed << qsizetype{2} << true;
     QTest::newRow("last, narrow") << mixed << qsizetype{3} << false;
+    QTest::newRow("last, wide") << QString::fromUtf16(u"ab\u3042") << qsizetype{3} << true;
     QTest::newRow("one past the end") << QString::fromUtf16(u"ab\u3042") << qsizetype{4} << false;
     QTest::newRow("empty text") << QString() << qsizetype{1} << false;
   }
