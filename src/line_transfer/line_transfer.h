@@ -3,13 +3,15 @@
 // sent or collected, whether the window was active at the previous tick, and
 // what the last tick computed. While the window is away and the watch is on,
 // other programs' texts arrive from the platform's clipboard reader, read off
-// the window's thread; where there is no reader, the tick reads the clipboard.
+// the window's thread, and go into the box at the next tick; where there is no
+// reader, the tick reads the clipboard.
 
 #include "line_transfer/next_line_on_paste.h"
 #include "platform/platform.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +48,7 @@ class LineTransfer : public QObject {
   void arm();
   bool connectReader();
   void disarm();
+  void received(const QString& clip);
   void collect(const QString& clip);
   void appendCollected(const QString& clip);
 
@@ -58,6 +61,7 @@ class LineTransfer : public QObject {
   ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
   bool readerTried_ = false;
   NextLineOnPaste nextLine_;
+  QStringList arrived_;  // read since the last tick, in order
 
   // What the last tick computed, so an unchanged line is not refolded.
   struct SendCache {

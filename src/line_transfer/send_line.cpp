@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace {
 
 // Equal texts that share storage compare in constant time; the tick relies on it.
@@ -71,6 +73,7 @@ void LineTransfer::Tick() {
   if (options.watch && !reader_) connectReader();
   if (WasActive || active) {
     disarm();  // what others copy while the window is in use is not collected later
+    arrived_.clear();
     SendLine();
     WasActive = active;
     if (!active && options.watch) arm();
@@ -78,10 +81,16 @@ void LineTransfer::Tick() {
   }
   if (!options.watch) {
     disarm();
+    arrived_.clear();
     return;
   }
   arm();
-  if (reader_) return;  // texts arrive through collect()
+  if (reader_) {
+    // Taken in at the tick, so they wait while the tick does (a file going into the box).
+    const QStringList arrived = std::exchange(arrived_, {});
+    for (const QString& clip : arrived) collect(clip);
+    return;
+  }
   // No reader on this desktop: look at the clipboard on each tick.
   const std::optional<QString> clip = platform_.ReadClipboard();
   if (clip) collect(*clip);
@@ -93,7 +102,7 @@ bool LineTransfer::connectReader() {
   ClipboardReader& reader = platform_.ClipboardWatch();
   if (!reader.IsAvailable()) return false;
   reader_ = &reader;
-  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::collect);
+  connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::received);
   return true;
 }
 
@@ -105,13 +114,18 @@ void LineTransfer::disarm() {
   if (reader_) reader_->Stop();
 }
 
-void LineTransfer::collect(const QString& clip) {
+void LineTransfer::received(const QString& clip) {
   // The window came back before the tick noticed (or the watch was turned
   // off): the text is not the watch's.
   if (!options_().watch || platform_.IsActiveWindow(window_)) {
     disarm();
+    arrived_.clear();
     return;
   }
+  arrived_.append(clip);
+}
+
+void LineTransfer::collect(const QString& clip) {
   if (SameText(clip, LastText)) return;
   LastText = clip;
   appendCollected(clip);

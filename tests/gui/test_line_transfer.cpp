@@ -346,6 +346,8 @@ void TestLineTransfer::readerTextsAreCollectedInOrderBetweenTicks() {
   for (const QString& clip : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y"), QStringLiteral("p\r\nq"),
                               QString(), QStringLiteral("x")})
     reader.Finish(clip);  // all between two ticks
+  QCOMPARE(rig.text(), QStringLiteral("abc"));  // taken in at the tick, which a file command may hold up
+  rig.form.Timer_Timer();
   QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\np\r\nq\r\n\r\nx"));
   QCOMPARE(rig.form.LastText, QStringLiteral("x"));
   for (int i = 0; i < 3; ++i) rig.form.Timer_Timer();
@@ -369,6 +371,14 @@ void TestLineTransfer::readerTextsOutsideTheWatchAreDropped() {
   QVERIFY(!reader.started);
   rig.form.Timer_Timer();
   rig.platform.active = false;
+  rig.form.Timer_Timer();
+  QVERIFY(reader.started);
+  // Read before the window came back, taken in after: not collected.
+  reader.Finish(QStringLiteral("read while away"));
+  rig.platform.active = true;
+  rig.form.Timer_Timer();
+  rig.platform.active = false;
+  rig.form.Timer_Timer();
   rig.form.Timer_Timer();
   QVERIFY(reader.started);
   // The watch turned off: dropped at once, and the next tick stops the reader.
