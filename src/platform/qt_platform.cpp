@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 const QString kCaption = QStringLiteral("Taltrove");
 
@@ -189,9 +191,18 @@ std::vector<ClipboardRequest> QtPlatform::TakeClipboardRequests() {
   // Watching starts with the first call; until then nothing asks.
   if (!requestWatchTried_) {
     requestWatchTried_ = true;
-    requestWatch_ = X11RequestWatch::Install();
+    if (wayland::DataControlClient* client = DataControl()) {
+      // Data control tells neither who asks nor when by the asker's clock; our
+      // source offers text only, so every request it passes on is for the text.
+      QObject::connect(client, &wayland::DataControlClient::OwnTextRequested, client, [this] {
+        waylandRequests_.push_back({QByteArrayLiteral("text/plain;charset=utf-8"), 0, 0, NowMs()});
+      });
+    } else {
+      requestWatch_ = X11RequestWatch::Install();
+    }
   }
-  return requestWatch_ ? requestWatch_->Take() : std::vector<ClipboardRequest>{};
+  if (requestWatch_) return requestWatch_->Take();
+  return std::exchange(waylandRequests_, {});
 }
 
 void QtPlatform::KeepClipboard() {

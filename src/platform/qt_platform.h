@@ -54,6 +54,7 @@ class QtPlatform : public Platform {
   std::unique_ptr<X11ClipboardProbe> probe_;
   std::unique_ptr<X11RequestWatch> requestWatch_;
   bool requestWatchTried_ = false;
+  std::vector<ClipboardRequest> waylandRequests_;  // pastes of our text seen through data control
   bool probeTried_ = false;
   std::unique_ptr<wayland::DataControlClient> dataControl_;
   bool dataControlTried_ = false;

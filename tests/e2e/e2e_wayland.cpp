@@ -114,6 +114,7 @@ class E2eWayland : public QObject {
   void clientReadsEveryChangeOnce();
   void clientSkipsSecretsAndItsOwnOffers();
   void clientOutlivesAPasteThatStopsEarly();
+  void eachPasteSendsTheNextLine();
   void rowsHoldExactlyColumnsCellsWhenFloating_data();
   void rowsHoldExactlyColumnsCellsWhenFloating();
   void programChoosesWaylandItself();
@@ -291,6 +292,36 @@ void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
   QVERIFY(copies.WaitFor(1));
   QCOMPARE(copies.texts, QStringList{QStringLiteral("later")});
   QVERIFY(client.IsRunning());
+}
+
+void E2eWayland::eachPasteSendsTheNextLine() {
+  // With the option on and the window away, each wl-paste gets the next line.
+  MainForm& form = *form_;
+  if (form.Watch) form.mnRM_Click();
+  // wtype's keyboard leaving reads as a loss of focus: focus the window afresh.
+  QVERIFY(Workspace(2, false));
+  QVERIFY(Workspace(1, true));
+  const QString saved = form.Tx->toPlainText();
+  const QStringList lines{QStringLiteral("one"), QStringLiteral("二"), QStringLiteral("three"), QStringLiteral("四"),
+                          QStringLiteral("five")};
+  form.Tx->setPlainText(lines.join(u'\n'));
+  form.Tx->moveCursor(QTextCursor::Start);
+  form.mnRP->trigger();
+  QVERIFY(form.NextOnPaste);
+  waitForPaste("one\r\n");
+  QVERIFY(Workspace(2, false));
+  // Data control does not say who reads, so a read soon after another one (the
+  // check above) is taken for a manager polling; a second apart it is a paste.
+  QTest::qWait(1000);
+  for (const QString& line : lines) {
+    QCOMPARE(QString::fromUtf8(Paste()), line + QStringLiteral("\r\n"));
+    QTest::qWait(1000);
+  }
+  QCOMPARE(form.Tx->textCursor().block().text(), QStringLiteral("five"));  // the caret stays on the last line
+  QCOMPARE(QString::fromUtf8(Paste()), QStringLiteral("five\r\n"));
+  form.mnRP->trigger();
+  QVERIFY(Workspace(1, true));
+  form.Tx->setPlainText(saved);
 }
 
 void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating_data() {
