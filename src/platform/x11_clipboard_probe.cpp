@@ -1,5 +1,7 @@
 #include "platform/x11_clipboard_probe.h"
 
+#include "platform/xcb_atom.h"
+
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -8,14 +10,7 @@
 
 namespace {
 
-uint32_t InternAtom(xcb_connection_t* c, const char* name) {
-  auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const uint32_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
+using x11::InternAtom;
 
 int64_t NowMs() {
   using namespace std::chrono;
