@@ -45,11 +45,6 @@ class ClipboardReader : public QObject {
   // timed-out or partial read, never a text marked secret, never the program's
   // own text. Emitted only while started.
   void TextChanged(const QString& text);
-
-  // Another program asked for the text this program owns on the clipboard in a
-  // text format (a paste, not a mere look at the list of formats). Emitted
-  // whether or not the reader is started, where the window system tells.
-  void OwnTextRequested();
 };
 
 // The reader of a desktop where the clipboard cannot be watched.

@@ -213,7 +213,6 @@ std::unique_ptr<ClipboardReader> X11ClipboardReader::ForApplication() {
   const xcb_setup_t* setup = xcb_get_setup(x11->connection());
   options.ownBase = setup->resource_id_base;
   options.ownMask = setup->resource_id_mask;
-  options.own = x11->connection();
   if (auto reader = Connect(options)) return reader;
   return std::make_unique<NoClipboardReader>(QStringLiteral("クリップボードの変更を知る手段 (XFixes) がありません"));
 }
@@ -263,17 +262,10 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, const Optio
             if (started_ && generation == generation_) emit TextChanged(text);
           },
           Qt::QueuedConnection);
-  if (options_.own) {
-    ownClipboardAtom_ = InternAtom(options_.own, "CLIPBOARD");
-    for (const char* name : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
-      textTargets_.push_back(InternAtom(options_.own, name));
-    QCoreApplication::instance()->installNativeEventFilter(this);
-  }
   thread_ = std::thread([this] { Run(); });
 }
 
 X11ClipboardReader::~X11ClipboardReader() {
-  if (options_.own && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
   quit_ = true;
   Wake();
   thread_.join();
@@ -306,18 +298,6 @@ void X11ClipboardReader::Stop() {
   armed_ = false;
   ++generation_;
   Wake();  // a read under way gives up
-}
-
-bool X11ClipboardReader::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (eventType != "xcb_generic_event_t") return false;
-  const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7F) != XCB_SELECTION_REQUEST) return false;
-  const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
-  if (request->selection != ownClipboardAtom_) return false;
-  // Requests for the list of formats, or for anything but text, are no paste.
-  if (std::find(textTargets_.begin(), textTargets_.end(), request->target) != textTargets_.end())
-    emit OwnTextRequested();
-  return false;
 }
 
 void X11ClipboardReader::Run() {

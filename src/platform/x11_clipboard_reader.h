@@ -7,7 +7,6 @@
 
 #include "platform/clipboard_reader.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 
 #include <atomic>
@@ -19,7 +18,7 @@
 
 struct xcb_connection_t;
 
-class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventFilter {
+class X11ClipboardReader : public ClipboardReader {
   Q_OBJECT
 
  public:
@@ -27,7 +26,6 @@ class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventF
     QByteArray display;        // the display to connect to, as Xlib names it
     uint32_t ownBase = 0;      // resource ids of the program's own connection:
     uint32_t ownMask = 0;      // an owner inside them is the program itself
-    xcb_connection_t* own = nullptr;  // the toolkit's connection, for requests made of us
     std::chrono::milliseconds stepDeadline{1000};
   };
   // The reader for the toolkit's own display; NoClipboardReader when there is none.
@@ -52,7 +50,6 @@ class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventF
                      uint32_t window);
   void Run();
   void Wake();
-  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   xcb_connection_t* connection_;
   Options options_;
@@ -66,7 +63,5 @@ class X11ClipboardReader : public ClipboardReader, private QAbstractNativeEventF
   // Steady-clock nanoseconds of a StartSince the thread has yet to look at; -1 for none.
   std::atomic<int64_t> catchUpSince_{-1};
   uint8_t xfixesEvent_ = 0;
-  uint32_t ownClipboardAtom_ = 0;  // CLIPBOARD on the toolkit's connection
-  std::vector<uint32_t> textTargets_;  // and the text formats there
   std::thread thread_;
 };

@@ -4,6 +4,7 @@
 
 #include "common/appearance.h"
 #include "main_window/main_form.h"
+#include "line_transfer/paste_detector.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
 
@@ -196,17 +197,23 @@ void E2eWatch::pasteOfTheProgramsTextIsSeen() {
   form_->Tx->setFocus();
   e2e::Type(QStringLiteral("mine"));
   QVERIFY(QTest::qWaitFor([&] { return form_->LastText.endsWith(QStringLiteral("mine\r\n")); }, 2000));
+  form_->Timer->stop();  // the tick takes the requests otherwise
   int pastes = 0;
-  QMetaObject::Connection counting =
-      connect(&platform_->ClipboardWatch(), &ClipboardReader::OwnTextRequested, this, [&] { ++pastes; });
+  const auto count = [&] {
+    for (const ClipboardRequest& request : platform_->TakeClipboardRequests())
+      if (line_transfer::IsTextTarget(request.target)) ++pastes;
+  };
+  count();  // what came before is not this test's
+  pastes = 0;
   // A look at the formats only is no paste; a request for the text is one.
   e2e::Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
                                      QStringLiteral("-t"), QStringLiteral("TARGETS")});
   QTest::qWait(200);
+  count();
   QCOMPARE(pastes, 0);
   QVERIFY(e2e::ClipboardOut().endsWith("mine\r\n"));
-  QVERIFY(QTest::qWaitFor([&] { return pastes == 1; }, 1000));
-  disconnect(counting);
+  QVERIFY(QTest::qWaitFor([&] { count(); return pastes == 1; }, 1000));
+  form_->Timer->start();
 }
 
 QTEST_MAIN(E2eWatch)

@@ -8,8 +8,6 @@ WaylandClipboardReader::WaylandClipboardReader(DataControlClient& client, QObjec
     : ClipboardReader(parent), client_(client) {
   // The client reads on its own thread; the texts come here queued, in order.
   connect(&client_, &DataControlClient::TextCopied, this, &WaylandClipboardReader::copied, Qt::QueuedConnection);
-  connect(&client_, &DataControlClient::OwnTextRequested, this, &ClipboardReader::OwnTextRequested,
-          Qt::QueuedConnection);
 }
 
 bool WaylandClipboardReader::IsAvailable() const { return client_.IsRunning(); }
