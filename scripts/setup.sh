@@ -11,7 +11,7 @@ packages=(
   xfce4-clipman
   icewm
   zenity
-  qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim
+  qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db

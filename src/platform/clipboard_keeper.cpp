@@ -67,7 +67,8 @@ QString ClipboardKeeperPath() {
   return {};
 }
 
-bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chrono::milliseconds deadline) {
+bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chrono::milliseconds deadline,
+                          KeeperSession session) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   // The text travels in an anonymous in-memory file on the keeper's standard
   // input: never on a command line or in the environment, where other users
@@ -92,7 +93,8 @@ bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chro
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   const QByteArray program = QFile::encodeName(path);
-  char* argv[] = {const_cast<char*>(kKeeperName), nullptr};
+  char wayland[] = "--wayland";
+  char* argv[] = {const_cast<char*>(kKeeperName), session == KeeperSession::Wayland ? wayland : nullptr, nullptr};
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);

@@ -1,8 +1,8 @@
 #pragma once
-// On X11 a clipboard's content goes with the process that owns it. Before
-// the program ends it hands its clipboard text to taltrove-keeper, a small
-// process of its own that owns the clipboard from then on and ends as soon
-// as another client takes it.
+// A clipboard's content goes with the process that owns it, on X11 and on
+// Wayland alike. Before the program ends it hands its clipboard text to
+// taltrove-keeper, a small process of its own that owns the clipboard from
+// then on and ends as soon as another program takes it.
 
 #include <QByteArray>
 #include <QString>
@@ -15,9 +15,12 @@ namespace platform {
 // when there is neither.
 QString ClipboardKeeperPath();
 
+enum class KeeperSession { X11, Wayland };
+
 // Starts the keeper at `path` with `utf8` as its text and waits at most
-// `deadline` for it to own the clipboard. True when it does; the keeper runs
-// on its own from then on and the caller may end at once.
-bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chrono::milliseconds deadline);
+// `deadline` for it to own the clipboard of `session`. True when it does;
+// the keeper runs on its own from then on and the caller may end at once.
+bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chrono::milliseconds deadline,
+                          KeeperSession session = KeeperSession::X11);
 
 }  // namespace platform

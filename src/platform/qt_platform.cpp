@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -208,10 +209,20 @@ std::vector<ClipboardRequest> QtPlatform::TakeClipboardRequests() {
 void QtPlatform::KeepClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-  if (x11 && clipboard->ownsClipboard()) {
+  bool kept = false;  // by the keeper, which Qt must not take the clipboard back from
+  if (wayland::DataControlClient* client = DataControl()) {
+    // Our latest send while it is still the clipboard's; else a copy made in
+    // the box, which Qt offers itself.
+    std::optional<QByteArray> text = client->OwnedText(kKeeperDeadline);
+    if (!text && clipboard->ownsClipboard()) text = clipboard->text(QClipboard::Clipboard).toUtf8();
     const QString keeper = platform::ClipboardKeeperPath();
-    if (!keeper.isEmpty() &&
-        platform::StartClipboardKeeper(keeper, clipboard->text(QClipboard::Clipboard).toUtf8(), kKeeperDeadline)) {
+    kept = text && !keeper.isEmpty() &&
+           platform::StartClipboardKeeper(keeper, *text, kKeeperDeadline, platform::KeeperSession::Wayland);
+  } else if (x11 && clipboard->ownsClipboard()) {
+    const QString keeper = platform::ClipboardKeeperPath();
+    kept = !keeper.isEmpty() &&
+           platform::StartClipboardKeeper(keeper, clipboard->text(QClipboard::Clipboard).toUtf8(), kKeeperDeadline);
+    if (kept) {
       // Until Qt has read the server's word that the keeper took the
       // clipboard, it still counts itself the owner, and an owner hands the
       // clipboard to a clipboard manager at exit, waiting up to 5 s for it.
@@ -226,12 +237,12 @@ void QtPlatform::KeepClipboard() {
   // The box's selection (PRIMARY) is let go rather than handed to a
   // clipboard manager, which could hold up the exit for seconds.
   if (x11 && clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
-  // What is left for a clipboard manager (no keeper, or not X11): the box
+  // What is left for a clipboard manager (where no keeper took it): the box
   // leaves its context menu's copy as data rendered only when asked for,
   // which needs the text engine, and a manager asking during shutdown would
   // abort the program. The same text as plain text stays available without it.
   for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-    const bool owned = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    const bool owned = mode == QClipboard::Clipboard ? !kept && clipboard->ownsClipboard() : clipboard->ownsSelection();
     if (owned) clipboard->setText(clipboard->text(mode), mode);
   }
 }

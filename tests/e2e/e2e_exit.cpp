@@ -5,11 +5,10 @@
 // it ends once another program takes the clipboard.
 
 #include "platform/clipboard_keeper.h"
+#include "keepers.h"
 #include "x11_session.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
@@ -34,24 +33,7 @@ bool ClipboardManagerRuns() {
   return !out.trimmed().isEmpty() && out.trimmed() != "0";
 }
 
-// Live keeper processes talking to this test's X server (other sessions may
-// run at the same time on the machine).
-QList<int> KeepersOnThisDisplay() {
-  QList<int> pids;
-  const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool number = false;
-    const int pid = entry.toInt(&number);
-    if (!number) continue;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "taltrove-keeper") continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")) continue;  // ended, not yet reaped
-    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display)) pids.append(pid);
-  }
-  return pids;
-}
+QList<int> KeepersOnThisDisplay() { return e2e::KeepersWith("DISPLAY=" + qgetenv("DISPLAY")); }
 
 // Another program takes the clipboard; every keeper must be gone soon after.
 bool TakeClipboardAndKeepersEnd(const QByteArray& text) {

@@ -7,34 +7,24 @@
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "platform/wayland/data_control_client.h"
-#include "x11_session.h"  // e2e::Run: any program, with the event loop running
+#include "wayland_session.h"
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
 
 QString Text(const MainForm& form) { return form.Tx->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
 
-QByteArray Paste() { return e2e::Run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}); }
-
-void Copy(const QString& text) { e2e::Run(QStringLiteral("wl-copy"), {QStringLiteral("--"), text}); }
-
-// wtype's first key is lost unless it waits a little after adding its keyboard.
-void Type(const QString& text) { e2e::Run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), text}); }
-void Key(const QString& key) {
-  e2e::Run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-k"), key});
-}
+using e2e::wl::Copy;
+using e2e::wl::Key;
+using e2e::wl::Paste;
+using e2e::wl::Type;
 
 // Another workspace takes the window's focus, as switching to another program would.
 bool Workspace(int n, bool ours) {
@@ -70,20 +60,6 @@ QList<int> Rows(QPlainTextEdit& box, const QString& text) {
   QList<int> rows;
   for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
   return rows;
-}
-
-// The first window in sway's tree that `match` accepts; empty when none does.
-QJsonObject SwayNode(const std::function<bool(const QJsonObject&)>& match) {
-  const QJsonDocument tree =
-      QJsonDocument::fromJson(e2e::Run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")}));
-  QList<QJsonObject> todo{tree.object()};
-  while (!todo.isEmpty()) {
-    const QJsonObject node = todo.takeLast();
-    if (match(node)) return node;
-    for (const char* key : {"nodes", "floating_nodes"})
-      for (const QJsonValue& child : node.value(QLatin1String(key)).toArray()) todo << child.toObject();
-  }
-  return {};
 }
 
 // What a client hands on, received on this thread as the program receives it.
@@ -342,7 +318,7 @@ void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating() {
   QJsonObject node;
   QVERIFY2(QTest::qWaitFor(
                [&] {
-                 node = SwayNode([](const QJsonObject& n) { return n.value(QStringLiteral("name")) == QStringLiteral("Taltrove"); });
+                 node = e2e::wl::SwayNode([](const QJsonObject& n) { return n.value(QStringLiteral("name")) == QStringLiteral("Taltrove"); });
                  return form.Columns == columns &&
                         node.value(QStringLiteral("window_rect")).toObject().value(QStringLiteral("width")).toInt() == width;
                },
@@ -370,7 +346,7 @@ void E2eWayland::programChoosesWaylandItself() {
   QJsonObject node;
   const bool shown = QTest::qWaitFor(
       [&] {
-        node = SwayNode([&](const QJsonObject& n) { return n.value(QStringLiteral("pid")).toInteger() == program.processId(); });
+        node = e2e::wl::SwayWindowOf(program.processId());
         return !node.isEmpty();
       },
       10000);

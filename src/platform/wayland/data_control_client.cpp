@@ -2,8 +2,7 @@
 
 #include "platform/wayland/offer_types.h"
 
-#include "ext-data-control-v1-client-protocol.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "platform/wayland/data_control_api.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -30,49 +30,7 @@
 namespace wayland {
 namespace {
 
-// Both protocols put the same requests and events in the same order, so one
-// client drives either through the generic proxy calls.
-static_assert(EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE == ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE);
-static_assert(EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE == ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE);
-static_assert(EXT_DATA_CONTROL_MANAGER_V1_DESTROY == ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY);
-static_assert(EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION == ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION);
-static_assert(EXT_DATA_CONTROL_DEVICE_V1_DESTROY == ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
-static_assert(EXT_DATA_CONTROL_SOURCE_V1_OFFER == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER);
-static_assert(EXT_DATA_CONTROL_SOURCE_V1_DESTROY == ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
-static_assert(EXT_DATA_CONTROL_OFFER_V1_RECEIVE == ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE);
-static_assert(EXT_DATA_CONTROL_OFFER_V1_DESTROY == ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
-
-struct Interfaces {
-  const wl_interface* manager;
-  const wl_interface* device;
-  const wl_interface* source;
-  const wl_interface* offer;
-};
-const Interfaces kExt{&ext_data_control_manager_v1_interface, &ext_data_control_device_v1_interface,
-                      &ext_data_control_source_v1_interface, &ext_data_control_offer_v1_interface};
-const Interfaces kWlr{&zwlr_data_control_manager_v1_interface, &zwlr_data_control_device_v1_interface,
-                      &zwlr_data_control_source_v1_interface, &zwlr_data_control_offer_v1_interface};
-
-// Listener tables in the layout wl_proxy_add_listener expects.
-struct DeviceListener {
-  void (*data_offer)(void*, wl_proxy*, wl_proxy*);
-  void (*selection)(void*, wl_proxy*, wl_proxy*);
-  void (*finished)(void*, wl_proxy*);
-  void (*primary_selection)(void*, wl_proxy*, wl_proxy*);
-};
-struct SourceListener {
-  void (*send)(void*, wl_proxy*, const char*, int32_t);
-  void (*cancelled)(void*, wl_proxy*);
-};
-struct OfferListener {
-  void (*offer)(void*, wl_proxy*, const char*);
-};
-
 using Clock = std::chrono::steady_clock;
-
-void Destroy(wl_proxy* proxy, uint32_t opcode) {
-  wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
-}
 
 // A writer to a reader that went away must get EPIPE, not end the program:
 // the signal is blocked on this thread and any pending one is taken back.
@@ -89,7 +47,7 @@ void DropPendingSigpipe() {
 
 struct DataControlClient::Impl {
   DataControlClient* q = nullptr;
-  const Interfaces* api = nullptr;
+  const DataControlInterfaces* api = nullptr;
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
   wl_seat* seat = nullptr;
@@ -102,9 +60,12 @@ struct DataControlClient::Impl {
   std::atomic<int> readDeadlineMs{1000};
   QString marker;  // a type only our own offers carry
 
-  std::mutex mutex;  // guards the two fields below
+  std::mutex mutex;  // guards the fields below
   std::optional<QByteArray> pendingSet;
   bool stop = false;
+  bool ownedAsked = false;
+  std::optional<std::optional<QByteArray>> ownedAnswer;
+  std::condition_variable answered;
 
   // Client thread only from here on.
   wl_proxy* source = nullptr;  // our current selection, until cancelled
@@ -150,7 +111,7 @@ struct DataControlClient::Impl {
   static void OnDataOffer(void* data, wl_proxy*, wl_proxy* offer) {
     auto* d = static_cast<Impl*>(data);
     d->offerTypes[offer];
-    wl_proxy_add_listener(offer, reinterpret_cast<void (**)(void)>(const_cast<OfferListener*>(&kOfferListener)), d);
+    AddListener(offer, kOfferListener, d);
   }
   static void OnSelection(void* data, wl_proxy*, wl_proxy* offer) { static_cast<Impl*>(data)->Selection(offer); }
   static void OnFinished(void* data, wl_proxy*) {
@@ -176,13 +137,13 @@ struct DataControlClient::Impl {
   static void OnCancelled(void* data, wl_proxy* source) {
     auto* d = static_cast<Impl*>(data);
     if (source == d->source) d->source = nullptr;
-    Destroy(source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
+    DestroyProxy(source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
   }
   static constexpr SourceListener kSourceListener{OnSend, OnCancelled};
 
   void DropOffer(wl_proxy* offer) {
     offerTypes.erase(offer);
-    Destroy(offer, EXT_DATA_CONTROL_OFFER_V1_DESTROY);
+    DestroyProxy(offer, EXT_DATA_CONTROL_OFFER_V1_DESTROY);
   }
 
   void Selection(wl_proxy* offer) {
@@ -218,8 +179,7 @@ struct DataControlClient::Impl {
     wl_proxy* created = wl_proxy_marshal_flags(manager, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE, api->source,
                                                wl_proxy_get_version(manager), 0, nullptr);
     if (!created) return;
-    wl_proxy_add_listener(created, reinterpret_cast<void (**)(void)>(const_cast<SourceListener*>(&kSourceListener)),
-                          this);
+    AddListener(created, kSourceListener, this);
     const QStringList types = OwnTextTypes() << marker;
     for (const QString& type : types) {
       const QByteArray name = type.toUtf8();
@@ -313,10 +273,19 @@ struct DataControlClient::Impl {
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
       bool stopping;
+      bool asked;
       {
         std::lock_guard lock(mutex);
         if (pendingSet) SetSelection(*std::exchange(pendingSet, std::nullopt));
         stopping = stop;
+        asked = std::exchange(ownedAsked, false);
+      }
+      if (asked) {
+        // A cancellation the compositor sent before this round trip is seen by its end.
+        if (wl_display_roundtrip(display) < 0) return Lost();
+        std::lock_guard lock(mutex);
+        ownedAnswer = source ? std::optional(sourceText) : std::nullopt;
+        answered.notify_all();
       }
       if (stopping) {
         wl_display_roundtrip(display);  // the last selection reaches the compositor
@@ -368,11 +337,15 @@ struct DataControlClient::Impl {
       }
       ServiceReads(fds);
       ServiceWrites(fds);
-      if (!running) return;
+      if (!running) return Lost();
     }
   }
 
-  void Lost() { running = false; }
+  void Lost() {
+    running = false;
+    std::lock_guard lock(mutex);
+    answered.notify_all();
+  }
 };
 
 DataControlClient::DataControlClient(QObject* parent) : QObject(parent) {}
@@ -408,10 +381,10 @@ bool DataControlClient::Start(const QString& display) {
   if (wl_display_roundtrip(d->display) < 0) return fail(QStringLiteral("Wayland の画面との接続が切れました。"));
   if (d->extName) {
     protocol_ = Protocol::Ext;
-    d->api = &kExt;
+    d->api = &kExtDataControl;
   } else if (d->wlrName) {
     protocol_ = Protocol::Wlr;
-    d->api = &kWlr;
+    d->api = &kWlrDataControl;
   } else {
     return fail(QStringLiteral("このデスクトップはクリップボードの監視を許していません"
                                "（ext-data-control も wlr-data-control もありません）。"));
@@ -423,9 +396,7 @@ bool DataControlClient::Start(const QString& display) {
       wl_registry_bind(d->registry, protocol_ == Protocol::Ext ? d->extName : d->wlrName, d->api->manager, 1));
   d->device = wl_proxy_marshal_flags(d->manager, EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, d->api->device, 1, 0,
                                      nullptr, d->seat);
-  wl_proxy_add_listener(d->device,
-                        reinterpret_cast<void (**)(void)>(const_cast<DeviceListener*>(&Impl::kDeviceListener)),
-                        d.get());
+  AddListener(d->device, Impl::kDeviceListener, d.get());
   d->marker = QStringLiteral("application/x-taltrove-source-%1")
                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
   d->readDeadlineMs = readDeadlineMs_;
@@ -449,9 +420,9 @@ void DataControlClient::Stop() {
     if (r.fd >= 0) close(r.fd);
   for (Impl::Write& w : d_->writes) close(w.fd);
   while (!d_->offerTypes.empty()) d_->DropOffer(d_->offerTypes.begin()->first);
-  if (d_->source) Destroy(d_->source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
-  Destroy(d_->device, EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
-  Destroy(d_->manager, EXT_DATA_CONTROL_MANAGER_V1_DESTROY);
+  if (d_->source) DestroyProxy(d_->source, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
+  DestroyProxy(d_->device, EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
+  DestroyProxy(d_->manager, EXT_DATA_CONTROL_MANAGER_V1_DESTROY);
   wl_seat_destroy(d_->seat);
   wl_registry_destroy(d_->registry);
   wl_display_flush(d_->display);
@@ -470,6 +441,17 @@ bool DataControlClient::SetText(const QString& text) {
   }
   const uint64_t one = 1;
   return write(d_->wakeFd, &one, sizeof one) == sizeof one;
+}
+
+std::optional<QByteArray> DataControlClient::OwnedText(std::chrono::milliseconds deadline) {
+  if (!IsRunning()) return std::nullopt;
+  std::unique_lock lock(d_->mutex);
+  d_->ownedAsked = true;
+  d_->ownedAnswer.reset();
+  const uint64_t one = 1;
+  if (write(d_->wakeFd, &one, sizeof one) != sizeof one) return std::nullopt;
+  d_->answered.wait_for(lock, deadline, [&] { return d_->ownedAnswer.has_value() || !d_->running; });
+  return d_->ownedAnswer.value_or(std::nullopt);
 }
 
 void DataControlClient::SetReadDeadline(int ms) {

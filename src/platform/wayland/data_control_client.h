@@ -4,10 +4,13 @@
 // and a thread of its own: it sees every selection change whether or not a
 // window of ours has the keyboard focus, and sets the selection the same way.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace wayland {
 
@@ -32,6 +35,11 @@ class DataControlClient : public QObject {
 
   // Makes `text` the selection; false when not running. Any thread.
   bool SetText(const QString& text);
+
+  // The text of our latest selection while it is still the seat's, once a
+  // pending SetText has reached the compositor; nullopt when another program
+  // took the clipboard since, or no answer came within `deadline`.
+  std::optional<QByteArray> OwnedText(std::chrono::milliseconds deadline);
 
   // How long a source may take to write its text before the read is given up.
   void SetReadDeadline(int ms);

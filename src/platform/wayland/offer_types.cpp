@@ -1,5 +1,7 @@
 #include "platform/wayland/offer_types.h"
 
+#include "platform/wayland/own_text_types.h"
+
 namespace wayland {
 namespace {
 
@@ -16,8 +18,9 @@ bool SameType(QString a, const char* b) {
 }  // namespace
 
 QStringList OwnTextTypes() {
-  return {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
-          QStringLiteral("TEXT")};
+  QStringList types;
+  for (const char* type : kOwnTextTypes) types << QLatin1String(type);
+  return types;
 }
 
 QString BestTextType(const QStringList& offered) {
