@@ -235,8 +235,9 @@ void QtPlatform::KeepClipboard() {
     }
   }
   // The box's selection (PRIMARY) is let go rather than handed to a
-  // clipboard manager, which could hold up the exit for seconds.
-  if (x11 && clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
+  // clipboard manager, which could hold up the exit for seconds. On Wayland
+  // it would go with the program anyway; letting go frees what it held.
+  if (clipboard->ownsSelection()) clipboard->clear(QClipboard::Selection);
   // What is left for a clipboard manager (where no keeper took it): the box
   // leaves its context menu's copy as data rendered only when asked for,
   // which needs the text engine, and a manager asking during shutdown would
