@@ -90,6 +90,7 @@ class E2eWayland : public QObject {
   void clientReadsEveryChangeOnce();
   void clientSkipsSecretsAndItsOwnOffers();
   void clientOutlivesAPasteThatStopsEarly();
+  void clientKnowsWhetherItsTextIsStillTheClipboards();
   void eachPasteSendsTheNextLine();
   void rowsHoldExactlyColumnsCellsWhenFloating_data();
   void rowsHoldExactlyColumnsCellsWhenFloating();
@@ -268,6 +269,24 @@ void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
   QVERIFY(copies.WaitFor(1));
   QCOMPARE(copies.texts, QStringList{QStringLiteral("later")});
   QVERIFY(client.IsRunning());
+}
+
+void E2eWayland::clientKnowsWhetherItsTextIsStillTheClipboards() {
+  using namespace std::chrono_literals;
+  wayland::DataControlClient client;
+  QVERIFY(client.Start());
+  // Asked straight after the send: the text counts once the compositor has it.
+  QVERIFY(client.SetText(QStringLiteral("ours")));
+  QCOMPARE(client.OwnedText(10s), std::optional<QByteArray>("ours"));
+  QCOMPARE(Paste(), QByteArray("ours"));
+  Copy(QStringLiteral("theirs"));
+  // An answer, not the deadline running out.
+  QElapsedTimer clock;
+  clock.start();
+  QCOMPARE(client.OwnedText(10s), std::nullopt);
+  QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+  client.Stop();
+  QCOMPARE(client.OwnedText(10s), std::nullopt);
 }
 
 void E2eWayland::eachPasteSendsTheNextLine() {

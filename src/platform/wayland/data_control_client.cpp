@@ -284,7 +284,7 @@ struct DataControlClient::Impl {
         // A cancellation the compositor sent before this round trip is seen by its end.
         if (wl_display_roundtrip(display) < 0) return Lost();
         std::lock_guard lock(mutex);
-        ownedAnswer = source ? std::optional(sourceText) : std::nullopt;
+        ownedAnswer.emplace(source ? std::optional(sourceText) : std::nullopt);
         answered.notify_all();
       }
       if (stopping) {
