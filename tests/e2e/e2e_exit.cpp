@@ -241,11 +241,15 @@ void E2eExit::keeperLeavesTheTextToAManagerThatSavesIt() {
   if (saves) {
     // Nobody else took the clipboard: the keeper ends because the manager has the text.
     QVERIFY(QTest::qWaitFor([] { return KeepersOnThisDisplay().isEmpty(); }, 5000));
+    // The manager takes the clipboard over once the keeper's hold has gone:
+    // for that moment nobody holds it.
+    QByteArray out;
+    QVERIFY2(QTest::qWaitFor([&] { return (out = e2e::ClipboardOut()) == text; }, 2000), out.constData());
   } else {
     QTest::qWait(300);
     QCOMPARE(KeepersOnThisDisplay().size(), 1);
+    QCOMPARE(e2e::ClipboardOut(), text);
   }
-  QCOMPARE(e2e::ClipboardOut(), text);
 }
 
 void E2eExit::keeperSendsLongTextsInPiecesAndNeverWaits() {
