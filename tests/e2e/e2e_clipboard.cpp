@@ -54,7 +54,7 @@ class E2eClipboard : public QObject {
 
   std::unique_ptr<CountingPlatform> platform_;
   std::unique_ptr<MainForm> form_;
-  QProcess other_;
+  e2e::OtherWindow other_;
 };
 
 void E2eClipboard::initTestCase() {
@@ -63,8 +63,7 @@ void E2eClipboard::initTestCase() {
   form_ = std::make_unique<MainForm>(*platform_);
   QVERIFY(e2e::ShowActive(*form_));
   form_->Tx->setFocus();
-  other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
-  QVERIFY(other_.waitForStarted());
+  QVERIFY(other_.Start());
   QTest::qWait(500);
   QVERIFY(e2e::Activate(*form_));
   // Right after start-up the empty line goes out: CR LF.
@@ -92,17 +91,12 @@ void E2eClipboard::setWatch(bool on) {
 }
 
 void E2eClipboard::cleanupTestCase() {
-  other_.kill();
-  other_.waitForFinished();
+  other_.Stop();
   form_.reset();
 }
 
 void E2eClipboard::activateOther() {
-  const QByteArray id = e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
-                            .split('\n')
-                            .constFirst();
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
-  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QVERIFY(other_.Activate());
 }
 
 void E2eClipboard::waitForClipboard(const QByteArray& expected) {

@@ -56,7 +56,7 @@ class E2eLineBreaks : public QObject {
 
   std::unique_ptr<QtPlatform> platform_;
   std::unique_ptr<MainForm> form_;
-  QProcess other_;
+  e2e::OtherWindow other_;
 };
 
 void E2eLineBreaks::initTestCase() {
@@ -64,14 +64,12 @@ void E2eLineBreaks::initTestCase() {
   platform_ = std::make_unique<QtPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
   QVERIFY(e2e::ShowActive(*form_));
-  other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
-  QVERIFY(other_.waitForStarted());
+  QVERIFY(other_.Start());
   QTest::qWait(500);
 }
 
 void E2eLineBreaks::cleanupTestCase() {
-  other_.kill();
-  other_.waitForFinished();
+  other_.Stop();
   form_.reset();
 }
 
@@ -95,11 +93,7 @@ bool E2eLineBreaks::waitForClipboard(const QByteArray& expected) {
 }
 
 void E2eLineBreaks::activateOther() {
-  const QByteArray id = e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
-                            .split('\n')
-                            .constFirst();
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
-  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QVERIFY(other_.Activate());
 }
 
 void E2eLineBreaks::pastedSeparators_data() {

@@ -75,7 +75,7 @@ class E2eWatch : public QObject {
 
   std::unique_ptr<QtPlatform> platform_;
   std::unique_ptr<MainForm> form_;
-  QProcess other_;
+  e2e::OtherWindow other_;
 };
 
 void E2eWatch::initTestCase() {
@@ -83,8 +83,7 @@ void E2eWatch::initTestCase() {
   platform_ = std::make_unique<QtPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
   QVERIFY(e2e::ShowActive(*form_));
-  other_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
-  QVERIFY(other_.waitForStarted());
+  QVERIFY(other_.Start());
   QTest::qWait(300);
   form_->mnRM_Click();
   // The reader goes to the display the program opened, whatever DISPLAY says by then.
@@ -97,17 +96,12 @@ void E2eWatch::initTestCase() {
 }
 
 void E2eWatch::cleanupTestCase() {
-  other_.kill();
-  other_.waitForFinished();
+  other_.Stop();
   form_.reset();
 }
 
 void E2eWatch::activateOther() {
-  const QByteArray id = e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
-                            .split('\n')
-                            .constFirst();
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
-  QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+  QVERIFY(other_.Activate());
   QTest::qWait(300);  // the send after deactivation, then the watch is armed
 }
 

@@ -61,4 +61,31 @@ inline bool ShowActive(QWidget& w) {
   return QTest::qWaitForWindowExposed(&w) && Activate(w);
 }
 
+// Another program's window (xlogo) that takes the focus when told, as
+// switching to another program would.
+class OtherWindow {
+ public:
+  bool Start() {
+    process_.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("100x100+0+0")});
+    return process_.waitForStarted();
+  }
+  ~OtherWindow() { Stop(); }
+  void Stop() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  // True once none of this program's windows is active any more.
+  bool Activate() {
+    const QByteArray id =
+        Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("xlogo")})
+            .split('\n')
+            .constFirst();
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(id)});
+    return QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000);
+  }
+
+ private:
+  QProcess process_;
+};
+
 }  // namespace e2e
