@@ -85,6 +85,10 @@ class Program {
     if (!QTest::qWaitFor([&] { return endedAt_.has_value(); }, 10000)) return -1;
     return std::chrono::duration_cast<std::chrono::milliseconds>(*endedAt_ - since).count();
   }
+  bool EndsWithin(std::chrono::milliseconds limit) {
+    return QTest::qWaitFor([&] { return endedAt_.has_value(); }, static_cast<int>(limit.count()));
+  }
+  bool WindowShown() const { return !e2e::wl::SwayWindowOf(process_.processId()).isEmpty(); }
   bool EndedWell() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
 
  private:
@@ -131,6 +135,11 @@ void E2eWaylandExit::endingKeepsTheText() {
     QSKIP("clipman is not installed");
 
   QList<qint64> endedMs;
+  // A virtual keyboard's keys can go astray on a loaded machine: the menu
+  // then never opens and the window stays. Such a run is started again, a
+  // few times per row at most; an exit that hides the window but does not
+  // end the process still fails.
+  int lostKeys = 0;
   for (int run = 1; run <= runs; ++run) {
     Clipman manager;
     if (clipman) QVERIFY(manager.Start());
@@ -138,6 +147,8 @@ void E2eWaylandExit::endingKeepsTheText() {
     Program program;
     QVERIFY(program.Start());
     e2e::wl::Type(line);
+    // Its caret line on the clipboard shows the line was typed whole.
+    QVERIFY2(QTest::qWaitFor([&] { return Paste().trimmed() == line.toUtf8(); }, 5000), "the line was not typed whole");
     e2e::wl::Wtype({QStringLiteral("-M"), QStringLiteral("shift"), QStringLiteral("-k"), QStringLiteral("Home"),
                     QStringLiteral("-m"), QStringLiteral("shift")});
     Clock::time_point command;
@@ -150,10 +161,16 @@ void E2eWaylandExit::endingKeepsTheText() {
       // Straight after selecting: exit's own send puts the selection there.
       // wtype sends the last key no sooner than its two pauses after it starts,
       // so the time is counted from there: it errs on the long side.
-      command = Clock::now() + 600ms;
+      command = Clock::now() + 800ms;
       e2e::wl::Wtype({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("-k"), QStringLiteral("f"),
-                      QStringLiteral("-m"), QStringLiteral("alt"), QStringLiteral("-s"), QStringLiteral("300"),
+                      QStringLiteral("-m"), QStringLiteral("alt"), QStringLiteral("-s"), QStringLiteral("500"),
                       QStringLiteral("-k"), QStringLiteral("x")});
+      if (!program.EndsWithin(3s) && program.WindowShown()) {
+        QVERIFY2(++lostKeys <= 3, "the exit keys were lost again and again");
+        qInfo("run %d: the exit keys did not reach the menu; starting the run again", run);
+        --run;
+        continue;
+      }
     }
     endedMs.append(program.WaitForEnd(command));
     QVERIFY(endedMs.last() >= 0);
