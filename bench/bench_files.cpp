@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open and save of a 50 MB code page 932 file: the converter beside glibc's
 // iconv (the bare call and the command-line tool) on the same file, and the
 // whole open and save through the window's handlers, offscreen. Ratios are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the caret-line fold on a 1 MB line. The converter's
 // throughput is in bench_files, beside iconv on the same file.
 

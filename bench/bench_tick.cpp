@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the 100 ms tick costs, side by side for an empty text, a 10 MB text
 // and a 1 MB single line; the idle CPU share of the active window holding
 // 10 MB; and the time to collect one clipping into 10 MB. Runs offscreen

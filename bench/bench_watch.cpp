@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch against real X11 clipboard owners (tests/e2e/clipboard_owner.py),
 // once reading on the window's thread at each tick and once through the
 // clipboard reader: the window's longest wait, the time it spent waiting,

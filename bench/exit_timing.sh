@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How long the program takes to end after its exit command, with no
 # clipboard manager and with each installed one, whether what exit sent is
 # still on the clipboard 1 s later, and whether the keeper process that held

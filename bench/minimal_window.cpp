@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for start-up time and memory: a bare Qt window with a text box.
 #include <QApplication>
 #include <QPlainTextEdit>

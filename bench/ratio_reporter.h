@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Google Benchmark's console output, plus throughput ratios between two
 // benchmarks of the same run.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up time and resident memory of the program beside a minimal Qt window.
 
 Runs inside scripts/xsession.sh. Each run starts the process, waits until its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints the program's start-up time and memory beside a minimal Qt window.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

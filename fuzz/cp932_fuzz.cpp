@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For any bytes: opening never fails and keeps every byte; saving what was
 // opened gives the same bytes back, except that a character with two codes
 // gets Windows' code (or, after a lone lead byte, whichever code keeps the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package (scripts/package.sh), checks it with the validators
 # and lintian, installs it, starts the installed program in a private X server,
 # and purges it again.

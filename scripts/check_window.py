@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starts PROGRAM on $DISPLAY and checks that its main window comes up with
 the window class the desktop entry names. Usage: check_window.py PROGRAM CLASS
 Exits 0 when a viewable top-level window titled "Taltrove" with WM_CLASS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the code page 932 converter with libFuzzer in its own build folder.
 # Not part of CI. Usage: scripts/fuzz.sh [runs] [extra libFuzzer flags...]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package in its own Release folder with Debian's hardening
 # flags and prints its path. Usage: package.sh [BUILD_DIR] (default build-package)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the real window in a virtual X server (Xvfb + openbox).
 # Usage: screenshot.sh [output.png]   (default: docs/screenshot.png)
 set -euo pipefail

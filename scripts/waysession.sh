@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command inside a private headless sway (Wayland) session, then stops
 # it. Usage: waysession.sh COMMAND [ARGS...]
 # sway refuses to run as root: then it runs as nobody, with a runtime folder of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command inside a private X server (Xvfb) with the openbox window
 # manager, then stops both. Usage: xsession.sh COMMAND [ARGS...]
 # The screen size and dpi can be set with TALTROVE_XVFB_SCREEN and _DPI.

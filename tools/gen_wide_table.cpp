@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the column table: one bit per UTF-16 code unit, set where the unit
 // takes two columns. A unit is wide when Windows' WideCharToMultiByte(932),
 // best fit included, makes a two-byte code of it, or when it is NUL. glibc's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's icon and the Japanese fonts its windows ask for, with
 // metric-compatible replacements: fontconfig does not alias the Windows

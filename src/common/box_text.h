@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text box holds lines, and nothing else that looks like a line break.
 // Text entering it (paste, the watch, files) and text leaving it (clipboard,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Code page 932 (Windows-31J) <-> UTF-16, on glibc's iconv "CP932" table.
 //

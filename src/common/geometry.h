@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Twips (1/1440 inch) against the toolkit's device-independent pixels, and
 // the centring arithmetic. Pure: no widget.

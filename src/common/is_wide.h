@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The column rule: whether a UTF-16 code unit takes two columns of the
 // fixed-pitch text box, judged by its code in code page 932 as Windows

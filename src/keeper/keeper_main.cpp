@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // taltrove-keeper keeps a text on the clipboard once the program that put it
 // there has ended, since the window system forgets a clipboard with its
 // owner. It reads the text (UTF-8) on standard input, leaves the caller's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the keeper answers for each text target, and how a long answer is cut
 // into INCR pieces. Plain data in, plain data out: no X connection here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a text on a Wayland seat's clipboard through data control (which
 // needs no window and no keyboard focus): offers it, says so (SayTaken), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a text on the X11 clipboard: takes CLIPBOARD, says so (SayTaken), and
 // answers requests until another client takes the clipboard or a clipboard

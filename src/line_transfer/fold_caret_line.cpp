@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_transfer/fold_caret_line.h"
 
 #include "common/is_wide.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 100 ms exchange between the text box and the clipboard: what was last
 // sent or collected, whether the window was active at the previous tick, and

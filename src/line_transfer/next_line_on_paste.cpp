@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_transfer/next_line_on_paste.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving on to the next line each time another program pastes the line the
 // program put on the clipboard, so lines can be pasted one after another

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells pastes of the program's clipboard text from the other requests that
 // reach the clipboard's owner: target lists, a clipboard manager taking its

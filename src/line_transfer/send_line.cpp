@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 100 ms exchange between the text box and the clipboard.
 
 #include "common/box_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Column arithmetic of the main window, in twips. Pure: no widget.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one main window. It owns every control and all state; the
 // handlers of each subsystem are its member functions, defined in the

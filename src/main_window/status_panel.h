@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One panel of the status bar: a sunken frame showing its text on one line.
 // text() returns exactly what was set, line breaks included; only the

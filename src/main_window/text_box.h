@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text box `Tx`: a plain-text editor whose every line break is a real
 // line, so what it shows is what the clipboard and files receive.

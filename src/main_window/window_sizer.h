@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decides the main window's width from the column count and the window
 // system's reports. Pure: no widget, no clock.

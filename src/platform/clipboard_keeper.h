@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clipboard's content goes with the process that owns it, on X11 and on
 // Wayland alike. Before the program ends it hands its clipboard text to

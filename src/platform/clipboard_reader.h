@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Learns of other programs' clipboard texts from the window system and reads
 // them away from the window's thread, so that no other program can make the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window needs from the desktop, behind one seam so that tests
 // can hand in fakes. Each method states its contract in one line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop as Qt gives it: the system clipboard, the active window, the
 // primary screen, Qt's file dialog and message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells, without blocking the window, whether the program that owns the X11
 // CLIPBOARD selection answers requests. Qt's own read waits up to 15 s for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The watch on X11: a connection of its own to the program's display and a
 // thread that hears of every new CLIPBOARD owner through XFixes, reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sees the requests other X11 clients send for the CLIPBOARD selection while
 // the program owns it, on Qt's own connection and before Qt answers them;

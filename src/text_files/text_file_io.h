@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reading and writing of code page 932 text, and the mapping
 // between the text box's document and the file's text. Failures come back as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_files/text_files.h"
 
 #include "common/box_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Open, add and save of code page 932 text files, on the text box and through
 // the platform's file dialog. MainForm's menu handlers call these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version box: program name, icon and version, closed by OK, Enter or Esc.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "version_box/version_text.h"
 
 namespace version_box {

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A CLIPBOARD owner that misbehaves on purpose.
 
 usage: clipboard_owner.py MODE [ARG]

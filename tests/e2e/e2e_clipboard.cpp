@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard exchange with real programs on the other side: xclip reads
 // and writes the CLIPBOARD selection, xdotool types and switches windows,
 // xlogo is the other program that takes the focus.

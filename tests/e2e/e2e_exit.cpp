@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit and close in a real X session: what the program last put on the
 // clipboard is still there once it has gone, with no clipboard manager and
 // with the ones people run, and the program never waits for them. Then the

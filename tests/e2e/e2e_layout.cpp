@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column layout in a real window: X server, window manager, fonts and
 // keyboard are the real ones. The point of the layout is that the text box
 // shows exactly Columns half-width cells per row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line and paragraph separators and the box's frame marks, arriving from
 // another program (xclip) by paste and by the watch, and typed as
 // Shift+Return: the other program gets back the lines the box shows.

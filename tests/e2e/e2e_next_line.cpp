@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
 // and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with
 // clipboard managers running: parcellite reads every 500 ms, xfce4-clipman

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Options, the status-bar panel and the version box in a real X session: the
 // real menu by keyboard, the real mouse and the window manager's focus.
 // (Exit and close: e2e_exit.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open, add and save through Qt's real file dialogs, driven by the real
 // keyboard in a real X session; the bytes on disk are the proof.
 

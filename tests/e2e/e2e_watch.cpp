@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch against clipboard owners that misbehave on purpose
 // (clipboard_owner.py): the window keeps answering, and what is collected is
 // exactly what should be.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exchange and the watch as a native Wayland client, in a real headless
 // sway session (scripts/waysession.sh) with wl-clipboard, wtype and swaymsg
 // on the other side. A regular Wayland client sees the clipboard only while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exit and close in a real headless sway session: what the program last put
 // on the clipboard is still there once it has gone, with no clipboard manager
 // and with clipman, and a copy another program made since is left alone.

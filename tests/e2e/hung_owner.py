@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the CLIPBOARD selection and never answers a request for it: the
 clipboard owner that hangs. Prints "owner" once it owns the selection."""
 import time

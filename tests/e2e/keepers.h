@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the keeper processes of one test session: other sessions may run on
 // the machine at the same time, each with its own display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program that pastes: a Qt text box that prints its whole text,
 // percent-encoded on one line, after every change.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A clipboard manager that takes part in the CLIPBOARD_MANAGER hand-over.
 
 Owns CLIPBOARD_MANAGER and prints "manager". On a SAVE_TARGETS request it

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Asks the CLIPBOARD owner for its text the way some requestors do.
 
 stall     asks for UTF8_STRING, prints the type of the answer ("INCR" for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for tests that run inside scripts/waysession.sh: a real headless
 // sway, with wl-clipboard, wtype and swaymsg on the other side.

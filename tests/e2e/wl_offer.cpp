@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program on the Wayland clipboard, for the tests: it offers TEXT
 // under the given types and answers every read, or with --hang never writes
 // nor closes the pipe, as a stalled program would. It stays until another

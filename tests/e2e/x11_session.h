@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for tests that run inside scripts/xsession.sh: the real X server,
 // the real window manager, and other programs (xdotool, xclip) on the other

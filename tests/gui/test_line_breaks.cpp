@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the box shows as a new line is a new line for the clipboard and the
 // file too, whichever way the text came in.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 100 ms exchange, driven tick by tick through a scripted clipboard and
 // active-window state.
 

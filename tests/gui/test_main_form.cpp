@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainForm driven offscreen through fake platform seams: start-up, the
 // column layout and the keyboard paths into it.
 

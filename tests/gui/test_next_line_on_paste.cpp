@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "貼り付けたら次の行へ": pastes seen as clipboard requests move the caret on,
 // driven tick by tick with scripted requests and a scripted clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option toggles, the status-bar panel, clear, exit and the version box,
 // driven offscreen through fake platform seams.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open, add and save through the menu handlers, with a scripted file dialog
 // and real files.
 

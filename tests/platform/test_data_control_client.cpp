@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data-control client on desktops where it cannot work: it says why
 // instead of starting. (Where it works, e2e_wayland drives it under sway.)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the clipboard keeper answers for each text target, and the pieces of
 // a long answer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Column arithmetic and centring, as plain functions.
 
 #include "common/geometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which window-system plugin the program starts with.
 
 #include "platform/session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window sizer against a scripted window system: requests, answers,
 // refusals, the user's drags, state changes and frames, in the orders the
 // window system can deliver them.

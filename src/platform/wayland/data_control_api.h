@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ext_data_control_v1 and zwlr_data_control_unstable_v1 put the same requests
 // and events in the same order, so one piece of code drives either through

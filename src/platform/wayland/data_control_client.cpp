@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/data_control_client.h"
 
 #include "platform/wayland/offer_types.h"

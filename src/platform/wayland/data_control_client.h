@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard of a Wayland seat through a data-control protocol
 // (ext_data_control_v1, else zwlr_data_control_unstable_v1), on a connection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/offer_types.h"
 
 #include "platform/wayland/own_text_types.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The types our offers of text carry, best first; UTF-8 under every one, as
 // senders write it under the bare "text/plain" in practice. Plain C++: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/wayland_clipboard_reader.h"
 
 #include "platform/wayland/data_control_client.h"

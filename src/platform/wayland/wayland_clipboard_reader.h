@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The watch on Wayland: the data-control client's reads of other programs'
 // copies, handed on while the watch is armed.
