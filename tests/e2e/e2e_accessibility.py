@@ -7,7 +7,6 @@
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
@@ -241,7 +240,7 @@ def run(program):
     box.queryEditableText().setTextContents(text)
     wait_for(lambda: box.queryText().characterCount == len(text), 20)
     box.queryText().setCaretOffset(len(lines[0]) + 1 + 10)  # line 2
-    wait_for(lambda: names()[0].startswith(lines[1][:10]))
+    check('panel 1 reads the line of the caret', wait_for(lambda: ' 0001' in names()[0]), repr(names()[0][:20]))
     pump(1)
     idle = counter.during(3)
     print('idle, %d characters: %d events in 3 s' % (len(text), len(idle)))
@@ -269,8 +268,10 @@ def run(program):
     box.queryEditableText().setTextContents('')
 
     # The version box, heard whole as it opens.
+    help_menu = find(next(c for c in children(menubar) if name(c) == 'ヘルプ(H)'), lambda n: role(n) == 'popup menu')
+    check('the help menu is closed at first', not has_state(help_menu, pyatspi.STATE_SHOWING))
     xdotool('key', 'alt+h')
-    time.sleep(0.3)
+    check('Alt+H opens the help menu', wait_for(lambda: has_state(help_menu, pyatspi.STATE_SHOWING)))
     xdotool('key', 'v')
     dialog = wait_for(lambda: next((w for w in children(app) if w is not None and role(w) == 'dialog'), None))
     check('the version box opens as a dialog', dialog is not None)
