@@ -14,6 +14,7 @@ packages=(
   zenity
   qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl
+  at-spi2-core dbus-daemon dbus-bin procps python3-pyatspi gir1.2-atspi-2.0 qt6-base-private-dev
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )

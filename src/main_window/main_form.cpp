@@ -66,6 +66,7 @@ MainForm::~MainForm() = default;
 void MainForm::createTextBox() {
   Tx = new TextBox(this);
   Tx->setObjectName(QStringLiteral("Tx"));
+  Tx->setAccessibleName(QStringLiteral("クリップボードに送る文章"));
   Tx->setFont(common::TextBoxFont());
   Tx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Tx->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -153,6 +154,9 @@ void MainForm::createStatusBar() {
   Stb->setSizeGripEnabled(false);
   const std::array<int, 3> widths{3900, layout::kPanel2WidthTwips, layout::kPanel3WidthTwips};
   const std::array<QString, 3> texts{QString(), QStringLiteral("60"), QStringLiteral("CR")};
+  // Heard after each panel's text: what that text is.
+  const std::array<QString, 3> descriptions{QStringLiteral("クリップボードに送った文字列"), QStringLiteral("横幅"),
+                                            QStringLiteral("改行コードの有無")};
   for (int i = 0; i < 3; ++i) {
     auto* panel = new StatusPanel(texts[i], Stb);
     panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
@@ -160,10 +164,12 @@ void MainForm::createStatusBar() {
       panel->setPanelWidth(common::TwipsToPixels(widths[i], tpp_));
     else
       panel->setFixedWidth(common::TwipsToPixels(widths[i], tpp_));
-    panel->installEventFilter(this);
+    panel->setAccessibleDescription(descriptions[i]);
+    connect(panel, &StatusPanel::clicked, this, [this, i] { Stb_PanelClick(i + 1); });
     Panels[i] = panel;
     Stb->addWidget(panel, 0);
   }
+  Panels[2]->setPressable(true);  // the one panel a click acts on
   setStatusBar(Stb);
 }
 
@@ -329,16 +335,6 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (event->type() == QEvent::MouseButtonRelease) {
-    for (int i = 0; i < 3; ++i) {
-      if (watched == Panels[i]) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Panels[i]->rect().contains(mouse->position().toPoint()))
-          Stb_PanelClick(i + 1);
-        return false;
-      }
-    }
-  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -377,7 +373,8 @@ void MainForm::mnRP_Click() {
 }
 
 void MainForm::Stb_PanelClick(int panel) {
-  if (panel == 3 && Panels[2]->isEnabled()) mnRC_Click();
+  // Greyed, the panel still takes the click that turns the line break back on.
+  if (panel == 3) mnRC_Click();
 }
 
 void MainForm::mnFC_Click() { replaceText(QString()); }

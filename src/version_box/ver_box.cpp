@@ -23,6 +23,7 @@ VerBox::VerBox(double tpp, QWidget* parent)
   Image1 = new QLabel(this);
   place(Image1, 180, 195, 480, 480);
   Image1->setPixmap(common::ProgramIcon().pixmap(px(480), px(480)));
+  Image1->setAccessibleName(QStringLiteral("Taltrove のアイコン"));
 
   Label2 = new QLabel(QStringLiteral("Taltrove"), this);
   place(Label2, 870, 165, 2490, 300);
@@ -39,7 +40,12 @@ VerBox::VerBox(double tpp, QWidget* parent)
   Form_Load();
 }
 
-void VerBox::Form_Load() { Label1->setText(version_box::VersionText(version::kMajor, version::kMinor, version::kRevision)); }
+void VerBox::Form_Load() {
+  Label1->setText(version_box::VersionText(version::kMajor, version::kMinor, version::kRevision));
+  // A screen reader announces the box by its title and description; the
+  // labels are never focused, so they are heard only from here.
+  setAccessibleDescription(Label2->text() + u' ' + Label1->text());
+}
 
 void VerBox::Command1_Click() { accept(); }
 

@@ -155,7 +155,8 @@ void E2eOptions::panelClicksWithTheRealMouse_data() {
   QTest::newRow("panel 1 does nothing") << "1" << true;
   QTest::newRow("panel 2 does nothing") << "2" << true;
   QTest::newRow("panel 3 turns the line break off") << "3" << false;
-  QTest::newRow("greyed panel 3 does nothing") << "3 3" << false;
+  QTest::newRow("greyed panel 3 turns it back on") << "3 3" << true;
+  QTest::newRow("greyed by the menu, panel 3 turns it back on") << "menu 3" << true;
   QTest::newRow("the menu restores it") << "3 menu" << true;
 }
 

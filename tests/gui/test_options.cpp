@@ -11,6 +11,7 @@
 #include "version_box/ver_box.h"
 #include "version_box/version_text.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
@@ -146,11 +147,15 @@ void TestOptions::optionSteps_data() {
   QTest::newRow("panel 1 click does nothing") << steps("panel1") << QStringList{};
   QTest::newRow("panel 2 click does nothing") << steps("panel2") << QStringList{};
   QTest::newRow("panel 3 click turns the line break off") << steps("panel3") << lineBreak;
-  QTest::newRow("greyed panel 3 click does nothing") << steps("panel3 panel3") << lineBreak;
-  QTest::newRow("greyed by the menu, panel 3 does nothing") << steps("break panel3") << lineBreak;
+  QTest::newRow("greyed panel 3 click turns the line break back on") << steps("panel3 panel3") << QStringList{};
+  QTest::newRow("greyed by the menu, panel 3 click turns it back on") << steps("break panel3") << QStringList{};
   QTest::newRow("menu restores what panel 3 turned off") << steps("panel3 break") << QStringList{};
   QTest::newRow("panel 3 works again once restored") << steps("panel3 break panel3") << lineBreak;
   QTest::newRow("panel 3 with the status bar hidden and shown") << steps("status status panel3") << lineBreak;
+  QTest::newRow("panel 3 pressed by a screen reader") << steps("press3") << lineBreak;
+  QTest::newRow("greyed panel 3 pressed by a screen reader") << steps("press3 press3") << QStringList{};
+  QTest::newRow("greyed by the menu, pressed back on") << steps("break press3") << QStringList{};
+  QTest::newRow("pressed off, clicked back on") << steps("press3 panel3") << QStringList{};
 }
 
 void TestOptions::optionSteps() {
@@ -171,6 +176,10 @@ void TestOptions::optionSteps() {
     else if (step == QLatin1String("fold")) form.mnRD->trigger();
     else if (step == QLatin1String("status")) form.mnRS->trigger();
     else if (step == QLatin1String("paste")) form.mnRP->trigger();
+    else if (step == QLatin1String("press3"))
+      QAccessible::queryAccessibleInterface(form.Panels[2])
+          ->actionInterface()
+          ->doAction(QAccessibleActionInterface::pressAction());
     else if (step.startsWith(QLatin1String("panel")))
       QTest::mouseClick(form.Panels[step.back().digitValue() - 1], Qt::LeftButton);
     else
@@ -464,6 +473,9 @@ void TestOptions::versionBoxContents() {
     QCOMPARE(box.Image1->pixmap().deviceIndependentSize().toSize(), box.Image1->size());  // the icon, drawn
     QCOMPARE(box.Command1->text(), QStringLiteral("OK"));
     QVERIFY(box.Command1->isDefault());
+    // Heard whole as the box opens, though only OK takes the focus.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description),
+             QStringLiteral("Taltrove ") + expectedVersion);
   });
   QVERIFY(run.result != -1);
 }
