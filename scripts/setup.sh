@@ -14,7 +14,7 @@ packages=(
   zenity
   qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl
-  mutter xwayland dbus-user-session libglib2.0-bin python3-dbus kwin-wayland
+  mutter xwayland dbus-user-session libglib2.0-bin python3-dbus kwin-wayland plasma-wayland-protocols
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )

@@ -3,7 +3,7 @@
 // scripts/xsession.sh, so an X server is reachable too) offers data control:
 // the program runs there natively, with the watch, sends without focus, paste
 // line after line and the keeper. Each row against real wl-copy and wl-paste;
-// the focus moves through KWin scripts.
+// keys come through KWin's fake input, the focus moves through KWin scripts.
 
 #include "common/appearance.h"
 #include "keepers.h"
@@ -43,6 +43,60 @@ QList<int> Rows(QPlainTextEdit& box, const QString& text) {
   for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
   return rows;
 }
+
+// Keys through KWin's fake-input protocol. KWin offers it only to clients
+// whose program it can identify, so the helper runs as KWin's user, from a
+// copy in a folder that user can read.
+class KWinKeys {
+ public:
+  bool Start() {
+    const QString copy = qEnvironmentVariable("TALTROVE_KWIN_SCRIPTS") + QStringLiteral("/kwin_keys");
+    QFile::remove(copy);
+    if (!QFile::copy(QStringLiteral(TALTROVE_KWIN_KEYS), copy)) return false;
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther);
+    QStringList command = qEnvironmentVariable("TALTROVE_AS_COMPOSITOR_USER").split(u' ', Qt::SkipEmptyParts);
+    command << copy;
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(command.takeFirst(), command);
+    return process_.waitForStarted() && Reply() == "ready";
+  }
+  ~KWinKeys() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished();
+  }
+  // Presses the Linux key codes in order and releases them in reverse.
+  bool Chord(const QList<int>& codes) {
+    QStringList line;
+    for (int code : codes) line << QString::number(code);
+    process_.write((line.join(u' ') + u'\n').toLatin1());
+    return Reply() == "ok";
+  }
+  // Lower-case letters, digits and spaces, on a US layout.
+  bool Type(const QString& text) {
+    static const QString rows[] = {QStringLiteral("1234567890"), QStringLiteral("qwertyuiop"),
+                                   QStringLiteral("asdfghjkl"), QStringLiteral("zxcvbnm")};
+    static const int firsts[] = {2, 16, 30, 44};
+    for (QChar ch : text) {
+      int code = ch == u' ' ? 57 : -1;
+      for (int r = 0; r < 4 && code < 0; ++r)
+        if (const qsizetype i = rows[r].indexOf(ch); i >= 0) code = firsts[r] + int(i);
+      if (code < 0 || !Chord({code})) return false;
+    }
+    return true;
+  }
+
+ private:
+  QByteArray Reply() {
+    (void)QTest::qWaitFor([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10000);
+    return process_.readLine().trimmed();
+  }
+  QProcess process_;
+};
+
+constexpr int kReturn = 28;
+constexpr int kControl = 29;
+constexpr int kV = 47;
 
 // A program started as the desktop starts it: no QT_QPA_PLATFORM.
 class Started {
@@ -92,12 +146,14 @@ class E2eKde : public QObject {
     return QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000);
   }
 
+  KWinKeys keys_;
   std::unique_ptr<QtPlatform> platform_;
   std::unique_ptr<MainForm> form_;
-  Started other_;  // another program's window, to take the focus
+  Started other_;  // another program's window that pastes, to take the focus
 };
 
 void E2eKde::initTestCase() {
+  QVERIFY(keys_.Start());
   common::SetUpApplication();
   platform_ = std::make_unique<QtPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
@@ -133,16 +189,17 @@ void E2eKde::runsNativelyWithTheWatchEnabled() {
 void E2eKde::typedLinesReachWlPaste() {
   QVERIFY(focusForm());
   form_->Tx->clear();
-  QTest::keyClicks(form_->Tx, QStringLiteral("abc"));
+  QVERIFY(keys_.Type(QStringLiteral("abc")));
   QVERIFY(WaitForPaste("abc\r\n"));
-  QTest::keyClick(form_->Tx, Qt::Key_Return);
-  QTest::keyClicks(form_->Tx, QStringLiteral("d"));
-  QTest::sendKeyEvent(QTest::Click, form_->Tx, Qt::Key_unknown, QStringLiteral("é"), Qt::NoModifier);
-  QVERIFY(WaitForPaste("d\xc3\xa9\r\n"));
+  QVERIFY(keys_.Chord({kReturn}));
+  QVERIFY(keys_.Type(QStringLiteral("next line 2")));
+  QVERIFY(WaitForPaste("next line 2\r\n"));
+  QCOMPARE(form_->Tx->toPlainText(), QStringLiteral("abc\nnext line 2"));
 }
 
 void E2eKde::pasteLineAfterLine() {
-  const QStringList lines{QStringLiteral("line 1"), QStringLiteral("line 2"), QStringLiteral("line 3")};
+  const QStringList lines{QStringLiteral("line 1"), QStringLiteral("line 2"), QStringLiteral("line 3"),
+                          QStringLiteral("line 4")};
   QVERIFY(focusForm());
   form_->Tx->setPlainText(lines.join(u'\n'));
   QTextCursor c = form_->Tx->textCursor();
@@ -153,13 +210,25 @@ void E2eKde::pasteLineAfterLine() {
   QVERIFY(form_->NextOnPaste);
   QVERIFY(focusOther());
   QTest::qWait(1000);  // past the reads that follow a change
-  QStringList pasted;
+  other_.process.readAllStandardOutput();
+  // Ctrl+V in a Wayland window, three times; then wl-paste gets the fourth line.
   for (int i = 0; i < 3; ++i) {
     if (i) QTest::qWait(1000);
-    pasted << QString::fromUtf8(WlPaste());
+    QVERIFY(keys_.Chord({kControl, kV}));
   }
-  QCOMPARE(pasted, (QStringList{QStringLiteral("line 1\r\n"), QStringLiteral("line 2\r\n"), QStringLiteral("line 3\r\n")}));
-  QCOMPARE(form_->Tx->textCursor().block().blockNumber(), 2);
+  QString pasted;
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        const QList<QByteArray> out = other_.process.readAllStandardOutput().trimmed().split('\n');
+        if (!out.constLast().isEmpty()) pasted = QString::fromUtf8(QByteArray::fromPercentEncoding(out.constLast()));
+        return pasted.count(u'\n') >= 3;
+      },
+      5000);
+  QVERIFY2(arrived, qPrintable(pasted));
+  QCOMPARE(pasted, QStringLiteral("line 1\nline 2\nline 3\n"));
+  QTest::qWait(1000);
+  QCOMPARE(WlPaste(), QByteArray("line 4\r\n"));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Tx->textCursor().block().blockNumber() == 3; }, 2000));
   form_->mnRP->trigger();
   QVERIFY(!form_->NextOnPaste);
 }
