@@ -11,10 +11,10 @@ packages=(
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick parcellite
   xfce4-clipman
   icewm
+  mutter xwayland dbus-user-session libglib2.0-bin python3-dbus kwin-wayland plasma-wayland-protocols
   zenity
   qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl
-  mutter xwayland dbus-user-session libglib2.0-bin python3-dbus kwin-wayland plasma-wayland-protocols
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )
