@@ -35,6 +35,7 @@ if [ "$(id -u)" -eq 0 ]; then
   as_mutter=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 chmod 700 "$runtime"
+: >"$clientdir/mutter.log" # read below before the background job may have opened it
 "${as_mutter[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
   dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus-address"
     exec mutter --headless --wayland --virtual-monitor 1024x768 --wayland-display=wayland-taltrove' \
