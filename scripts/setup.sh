@@ -11,6 +11,7 @@ packages=(
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick parcellite
   xfce4-clipman
   icewm
+  mutter xwayland dbus-user-session libglib2.0-bin python3-dbus kwin-wayland plasma-wayland-protocols
   zenity
   qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl

@@ -3,12 +3,20 @@
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "platform/session.h"
+#include "platform/wayland/compositor_globals.h"
 #include "version.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-  const QByteArray qpa = platform::ChooseQpaPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
+  const QByteArray userQpa = qgetenv("QT_QPA_PLATFORM");
+  const QByteArray waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+  auto compositor = platform::WaylandClipboard::NotAsked;
+  if (platform::NeedsCompositorLook(userQpa, waylandDisplay)) {
+    const auto globals = wayland::CompositorGlobals(waylandDisplay, std::chrono::milliseconds(500));
+    compositor = globals ? platform::ClipboardFromGlobals(*globals) : platform::WaylandClipboard::Unreachable;
+  }
+  const QByteArray qpa = platform::ChooseQpaPlatform(userQpa, waylandDisplay, qgetenv("DISPLAY"), compositor);
   if (!qpa.isEmpty()) qputenv("QT_QPA_PLATFORM", qpa);
   QApplication app(argc, argv);
   // Qt takes the X11 window class from the application name and the Wayland

@@ -10,6 +10,7 @@ usage: clipboard_owner.py MODE [ARG]
   big MEGABYTES  holds that much text (INCR) and keeps it
   churn COUNT    a new text ("c0000", "c0001", ...) every 20 ms, then keeps the last
   secret         a text marked x-kde-passwordManagerHint = secret
+  hint-silent    lists x-kde-passwordManagerHint, never answers it, serves the text
   text TEXT      an ordinary owner of TEXT
 
 Prints "owner" once it owns the selection and "served N" for the N-th text
@@ -33,7 +34,7 @@ INCR = d.intern_atom("INCR")
 HINT = d.intern_atom("x-kde-passwordManagerHint")
 CHUNK = 64 * 1024  # well inside the core protocol's request size
 
-text = {"secret": b"hunter2", "text": arg.encode()}.get(mode, b"held by a test owner")
+text = {"secret": b"hunter2", "hint-silent": b"hunter3", "text": arg.encode()}.get(mode, b"held by a test owner")
 if mode == "big":  # lines of 64 bytes, numbered so a lost or doubled chunk shows
     text = b"".join(b"%07d " % i + b"x" * 55 + b"\n" for i in range(int(float(arg) * 16384)))
 if mode == "dies-incr":
@@ -58,12 +59,14 @@ def answer(req):
     global served
     prop = req.property or req.target
     if req.target == TARGETS:
-        targets = [TARGETS, UTF8] + ([HINT] if mode == "secret" else [])
+        targets = [TARGETS, UTF8] + ([HINT] if mode in ("secret", "hint-silent") else [])
         req.requestor.change_property(prop, Xatom.ATOM, 32, targets)
         notify(req, prop)
         if mode == "dies":
             d.sync()
             sys.exit(0)
+        return
+    if req.target == HINT and mode == "hint-silent":
         return
     if req.target == HINT and mode == "secret":
         req.requestor.change_property(prop, Xatom.STRING, 8, b"secret")
