@@ -14,8 +14,9 @@ bus_pid="" fcitx_pid=""
 cleanup() {
   [ -n "$fcitx_pid" ] && kill "$fcitx_pid" 2>/dev/null || true
   # mozc_server outlives fcitx5: end the one that runs in this HOME.
-  for pid in $(pgrep -x mozc_server || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$home"; then kill "$pid" 2>/dev/null || true; fi
+  for dir in /proc/[0-9]*; do
+    [ "$(cat "$dir/comm" 2>/dev/null)" = mozc_server ] || continue
+    if tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "HOME=$home"; then kill "${dir#/proc/}" 2>/dev/null || true; fi
   done
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   wait 2>/dev/null || true
