@@ -73,7 +73,7 @@ class E2eInputMethod : public QObject {
 };
 
 bool E2eInputMethod::Clipboard(const QString& expected, QString* seen) {
-  return QTest::qWaitFor([&] { return (*seen = ClipboardUtf8()) == expected; }, 5000);
+  return QTest::qWaitFor([&] { return (*seen = ClipboardUtf8()) == expected; }, 10000);
 }
 
 void E2eInputMethod::initTestCase() {

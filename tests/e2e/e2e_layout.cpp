@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QGlyphRun>
 #include <QPointer>
 #include <QRawFont>
@@ -77,6 +78,7 @@ class E2eLayout : public QObject {
   void rowsHoldExactlyColumnsCells();
   void charactersWithoutACodeKeepTheGrid_data();
   void charactersWithoutACodeKeepTheGrid();
+  void everyHangulSyllableIsTwoCells();
   void aRefusedWidthSnapsBackWithoutALoop();
   void dragSnapsToWholeColumns();
   void maximisedThenAWidthFromTheMenu();
@@ -244,6 +246,21 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
   form.Tx->clear();
 }
 
+// The whole Hangul block, one syllable at a time, in the box's font.
+void E2eLayout::everyHangulSyllableIsTwoCells() {
+  const double cell = form_->Sizer().Metrics().cellPx;
+  QStringList off;
+  for (char16_t u = 0xAC00; u <= 0xD7A3; ++u) {
+    QTextLayout layout(QString(4, QChar(u)), form_->Tx->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (qAbs(line.naturalTextWidth() - 8 * cell) > 0.01 && off.size() < 10)
+      off << QString::asprintf("U+%04X %.2f px", unsigned{u}, line.naturalTextWidth() / 4);
+  }
+  QVERIFY2(off.isEmpty(), qPrintable(off.join(u',')));
+}
+
 void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   MainForm& form = *form_;
   // Wider than the 1920-pixel screen and past the 16-bit twips limit.
@@ -316,14 +333,17 @@ void E2eLayout::menuShortcutsWinWithRealKeys() {
                     : item == QLatin1String("save") ? form.mnFS
                                                     : form.mnFC;
   QSignalSpy triggered(action, &QAction::triggered);
-  // File commands open a modal dialog: close it with Escape once it shows.
+  // File commands open a modal dialog: close it with Escape once it shows,
+  // and again should a loaded machine lose the key.
   QTimer closer;
   closer.setInterval(100);
   QPointer<QWidget> escaped;
+  QElapsedTimer sinceEscape;
   connect(&closer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != escaped) {
+    if (modal && (modal != escaped || sinceEscape.hasExpired(2000))) {
       escaped = modal;
+      sinceEscape.start();
       e2e::KeyDetached(QStringLiteral("Escape"));
     }
   });
