@@ -123,10 +123,11 @@ void E2eInputMethod::committedTextIsSentFoldedPreeditNever() {
   Input(steps);
   QVERIFY2(QTest::qWaitFor([&] { return Preedit(box) == preedit; }, 10000),
            qPrintable(QStringLiteral("preedit '%1', box '%2'").arg(Preedit(box), box.toPlainText())));
-  // Several ticks while composing: the box holds nothing yet, and neither
-  // does the clipboard.
+  // Several ticks while composing: the box holds nothing yet, neither does
+  // the clipboard, and the composition is left as it was.
   for (int i = 0; i < 4; ++i) {
     QTest::qWait(100);
+    QCOMPARE(Preedit(box), preedit);
     QCOMPARE(box.toPlainText(), QString());
     QCOMPARE(ClipboardUtf8(), S(u"\r\n"));
   }
