@@ -32,7 +32,7 @@ echo "== package: control fields and contents"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), want $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in fonts-ipafont-gothic qt6-wayland libwayland-client0 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6; do
+for dep in fonts-ipafont-gothic fonts-wqy-microhei qt6-wayland libwayland-client0 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 unpacked="$build/unpacked"

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxcb1-dev
   fonts-ipafont-gothic
+  fonts-wqy-microhei
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin
   libbenchmark-dev clang libclang-rt-14-dev
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick parcellite
   xfce4-clipman

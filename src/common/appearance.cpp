@@ -12,7 +12,11 @@ namespace common {
 
 QFont TextBoxFont() {
   QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+  // IPAGothic has no Hangul and few ideographs beyond code page 932. Named
+  // so that those come from WenQuanYi Micro Hei, whose glyphs are one
+  // full-width cell (two columns) wide, and not from whatever else is
+  // installed (Noto Sans CJK's Hangul is 11 px where the cell pair is 12).
+  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("WenQuanYi Micro Hei Mono")});
   font.setPointSize(9);
   font.setStyleHint(QFont::TypeWriter);
   return font;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The column rule: whether a UTF-16 code unit takes two columns of the
-// fixed-pitch text box, judged by its code in code page 932 as Windows
-// converts it (two-byte code or NUL: wide; one byte or unencodable: narrow).
+// fixed-pitch text box. A unit with a code page 932 code takes the width of
+// its code (two-byte code or NUL: wide; one byte: narrow); one without a code
+// takes the width the box draws it with (East Asian Wide or Fullwidth: wide).
 
 #include <QStringView>
 

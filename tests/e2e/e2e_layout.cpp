@@ -4,6 +4,8 @@
 // shows exactly Columns half-width cells per row.
 
 #include "common/appearance.h"
+#include "common/is_wide.h"
+#include "line_transfer/fold_caret_line.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "platform/qt_platform.h"
@@ -11,7 +13,10 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QPointer>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -71,6 +76,9 @@ class E2eLayout : public QObject {
   void twoDragsInQuickSuccession();
   void rowsHoldExactlyColumnsCells_data();
   void rowsHoldExactlyColumnsCells();
+  void charactersWithoutACodeKeepTheGrid_data();
+  void charactersWithoutACodeKeepTheGrid();
+  void everyHangulSyllableIsTwoCells();
   void aRefusedWidthSnapsBackWithoutALoop();
   void dragSnapsToWholeColumns();
   void maximisedThenAWidthFromTheMenu();
@@ -169,6 +177,90 @@ void E2eLayout::rowsHoldExactlyColumnsCells() {
   form.Tx->clear();
 }
 
+void E2eLayout::charactersWithoutACodeKeepTheGrid_data() {
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<int>("columns");
+  QTest::addColumn<uint>("wide");
+  QTest::addColumn<bool>("drawn");  // a font has the glyph (else the box shows its empty box)
+  const struct {
+    const char* name;
+    char16_t unit;
+    bool drawn;
+  } classes[] = {
+      {"Hangul", 0xD55C, true},           {"Hangul, last syllable", 0xD7A3, true},
+      {"ideograph outside code page 932", 0x4EEC, true}, {"ideograph of extension A", 0x4D00, true},
+      {"wave dash", 0x301C, true},        {"em dash", 0x2014, true},
+      {"double vertical line", 0x2016, true}, {"wide emoji of the basic plane", 0x231A, false},
+  };
+  for (const char* key : {"F1", "F4"})
+    for (const auto& c : classes)
+      QTest::addRow("%s, %s", key, c.name) << key << (key[1] == '1' ? 10 : 40) << uint{c.unit} << c.drawn;
+}
+
+// Each row the box shows is the row the clipboard gets, and is drawn exactly
+// its columns wide: n and n + 1 columns' worth, on one and two rows.
+void E2eLayout::charactersWithoutACodeKeepTheGrid() {
+  QFETCH(QString, key);
+  QFETCH(int, columns);
+  QFETCH(uint, wide);
+  QFETCH(bool, drawn);
+  MainForm& form = *form_;
+  if (form.Columns != columns) {
+    e2e::Key(key);
+    QVERIFY2(QTest::qWaitFor([&] { return Settled(form, columns); }, 5000), qPrintable(Describe(form)));
+  }
+  const QChar c(static_cast<char16_t>(wide));
+  QVERIFY(common::IsWideUnit(c.unicode()));
+  const double cell = form.Sizer().Metrics().cellPx;
+  const QString texts[] = {QString(columns / 2, c), QString(columns / 2 + 1, c), QString(columns - 1, u'x') + c,
+                           QString(columns - 2, u'x') + c + u'x'};
+  for (const QString& text : texts) {
+    const QStringList folded = line_transfer::FoldCaretLine(text, 0, columns, true, false).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QList<int> expected;
+    for (const QString& row : folded) expected << static_cast<int>(row.size());
+    QCOMPARE(Rows(*form.Tx, text), expected);
+    QTextLayout* layout = form.Tx->document()->firstBlock().layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      int cells = 0;
+      for (QChar u : folded[i]) cells += common::IsWideUnit(u.unicode()) ? 2 : 1;
+      const double width = layout->lineAt(i).naturalTextWidth();
+      QVERIFY2(qAbs(width - cells * cell) < 0.01 * cells, qPrintable(QStringLiteral("row %1: %2 columns drawn %3 px, cell %4 px")
+                                                                     .arg(i).arg(cells).arg(width).arg(cell)));
+    }
+  }
+  // Drawn by the box's font or a fallback, or else (no font has it) as an
+  // empty box of the same two cells.
+  QTextLayout own(QString(4, c), form.Tx->font());
+  own.beginLayout();
+  own.createLine();
+  own.endLayout();
+  QStringList fonts;
+  bool hasGlyph = false;
+  for (const QGlyphRun& run : own.glyphRuns()) {
+    fonts << run.rawFont().familyName();
+    hasGlyph = hasGlyph || run.rawFont().supportsCharacter(c);
+  }
+  QVERIFY2(hasGlyph == drawn, qPrintable(fonts.join(u',')));
+  qInfo("U+%04X at %d columns (%s): rows and drawn width agree with the folding", wide, columns,
+        qPrintable(fonts.join(u',')));
+  form.Tx->clear();
+}
+
+// The whole Hangul block, one syllable at a time, in the box's font.
+void E2eLayout::everyHangulSyllableIsTwoCells() {
+  const double cell = form_->Sizer().Metrics().cellPx;
+  QStringList off;
+  for (char16_t u = 0xAC00; u <= 0xD7A3; ++u) {
+    QTextLayout layout(QString(4, QChar(u)), form_->Tx->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (qAbs(line.naturalTextWidth() - 8 * cell) > 0.01 && off.size() < 10)
+      off << QString::asprintf("U+%04X %.2f px", unsigned{u}, line.naturalTextWidth() / 4);
+  }
+  QVERIFY2(off.isEmpty(), qPrintable(off.join(u',')));
+}
+
 void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   MainForm& form = *form_;
   // Wider than the 1920-pixel screen and past the 16-bit twips limit.
@@ -241,14 +333,17 @@ void E2eLayout::menuShortcutsWinWithRealKeys() {
                     : item == QLatin1String("save") ? form.mnFS
                                                     : form.mnFC;
   QSignalSpy triggered(action, &QAction::triggered);
-  // File commands open a modal dialog: close it with Escape once it shows.
+  // File commands open a modal dialog: close it with Escape once it shows,
+  // and again should a loaded machine lose the key.
   QTimer closer;
   closer.setInterval(100);
   QPointer<QWidget> escaped;
+  QElapsedTimer sinceEscape;
   connect(&closer, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != escaped) {
+    if (modal && (modal != escaped || sinceEscape.hasExpired(2000))) {
       escaped = modal;
+      sinceEscape.start();
       e2e::KeyDetached(QStringLiteral("Escape"));
     }
   });

@@ -19,6 +19,8 @@ class TestBoxText : public QObject {
     QTest::newRow("paragraph separator stays a line break") << T(u"a\u2029b") << T(u"a\u2029b");
     QTest::newRow("CR then line separator: two breaks") << T(u"a\r\u2028b") << T(u"a\r\u2029b");
     QTest::newRow("frame marks stay in their line") << T(u"a\ufdd0b\ufdd1c") << T(u"a\ufffdb\ufffdc");
+    QTest::newRow("frame end alone") << T(u"a\ufdd1b") << T(u"a\ufffdb");
+    QTest::newRow("frame start alone") << T(u"a\ufdd0b") << T(u"a\ufffdb");
     QTest::newRow("neighbours of the frame marks") << T(u"\ufdcf\ufdd2") << T(u"\ufdcf\ufdd2");
     QTest::newRow("empty") << QString() << QString();
   }

@@ -67,6 +67,26 @@ class TestFoldCaretLine : public QObject {
         << Text(u"1234\uff21\uff22\uff23\r\nX");
     QTest::newRow("circled one takes two columns") << Text(u"12345678\u2460X") << qsizetype{0} << 10 << true
                                                    << false << Text(u"12345678\u2460\r\nX");
+    // Without a code page 932 code: as wide as the box draws them.
+    QTest::newRow("six wave dashes: five to a row") << Text(u"\u301c\u301c\u301c\u301c\u301c\u301c") << qsizetype{0}
+                                                   << 10 << true << false
+                                                   << Text(u"\u301c\u301c\u301c\u301c\u301c\r\n\u301c");
+    QTest::newRow("minus, em dash, double bar take two columns")
+        << Text(u"1234\u2212\u2014\u2016X") << qsizetype{0} << 10 << true << false
+        << Text(u"1234\u2212\u2014\u2016\r\nX");
+    QTest::newRow("eight Hangul syllables: five and three")
+        << Text(u"\ud55c\uad6d\uc5b4\ud55c\uad6d\uc5b4\ud55c\uad6d") << qsizetype{0} << 10 << true << false
+        << Text(u"\ud55c\uad6d\uc5b4\ud55c\uad6d\r\n\uc5b4\ud55c\uad6d");
+    QTest::newRow("ideograph outside code page 932: five and two")
+        << Text(u"\u4eec\u4eec\u4eec\u4eec\u4eec\u4eec\u4eec") << qsizetype{0} << 10 << true << false
+        << Text(u"\u4eec\u4eec\u4eec\u4eec\u4eec\r\n\u4eec\u4eec");
+    QTest::newRow("wide emoji of the basic plane: five and two")
+        << Text(u"\u231a\u231a\u231a\u231a\u231a\u231a\u231a") << qsizetype{0} << 10 << true << false
+        << Text(u"\u231a\u231a\u231a\u231a\u231a\r\n\u231a\u231a");
+    QTest::newRow("Hangul cannot start in the last column") << Text(u"123456789\ud55c") << qsizetype{0} << 10
+                                                            << true << false << Text(u"123456789\r\n\ud55c");
+    QTest::newRow("accented letter without a code stays narrow")
+        << Text(u"123456789\u0490X") << qsizetype{0} << 10 << true << false << Text(u"123456789\u0490\r\nX");
     QTest::newRow("surrogate pair at the row end moves whole")
         << Text(u"123456789\U0001F600X") << qsizetype{0} << 10 << true << false
         << Text(u"123456789\r\n\U0001F600X");

@@ -118,6 +118,9 @@ void TestWindowSizer::gridWidthsShowExactlyTheirCells_data() {
   QTest::newRow("7 px cells") << 7.0 << 24 << 0;
   QTest::newRow("a third of a pixel off") << 6.0 + 1.0 / 3 << 25 << 1;
   QTest::newRow("wide chrome") << 6.0 << 40 << 0;
+  // 30 cells of 5/1.2 px are 125 px, but the quotient comes out a hair under 30.
+  QTest::newRow("5 device px cells at 120 %") << 5.0 / 1.2 << 24 << 1;
+  QTest::newRow("5 device px cells at 120 %, exact answers") << 5.0 / 1.2 << 24 << 0;
 }
 
 void TestWindowSizer::gridWidthsShowExactlyTheirCells() {
@@ -219,6 +222,10 @@ void TestWindowSizer::eventOrders_data() {
       << 0 << any << -1 << "key 60; settle; =60/385; asks 1; drag 385; settle; =60/385; key 40; settle; =40/265; asks 2";
   QTest::newRow("fractional scale: a pixel wide too")
       << 0 << any << 1 << "key 60; settle; =60/387; drag 392; settle; =61/392; asks 1; drag 400; settle; =62/399";
+  QTest::newRow("fractional scale: answers a pixel off are no refusals, so a cap still ends on the grid")
+      << 0 << 703 << -1 << "key 60; settle; =60/385; key 40; settle; =40/265; key 160; settle; =112/697; asks 4";
+  QTest::newRow("the same key twice against a cap: the same grid width both times")
+      << 0 << 703 << 0 << "key 160; settle; =112/698; asks 2; key 160; settle; =112/698; asks 4";
   QTest::newRow("minimised: nothing changes")
       << 0 << any << 0 << "key 60; settle; min; key 80; settle; =60/386; asks 1; unmin; settle; =60/386; asks 1";
 }
