@@ -135,20 +135,23 @@ void TextFileCommands::Save() {
   if (!dialog.ShowSave(&window_)) return;
   const QString path = dialog.FileName;
   if (path.isEmpty()) return;
-  QString text;
+  // The text as it is now; encoding and writing run off the GUI thread with
+  // the exchange paused, as while a file is read.
+  const QString text = text_files::DocumentText(*box_.document());
   cp932::Encoded encoded;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
-    text = text_files::DocumentText(*box_.document());
-    encoded = cp932::Encode(text);
+    encoded = OffGuiThread([&text] { return cp932::Encode(text); });
   }
   if (!encoded.unencodable.empty() &&
       !platform_.Confirm(&window_, text_files::UnencodableQuestion(text, encoded.unencodable)))
     return;
   QString error;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
-    error = text_files::WriteWhole(path, encoded.bytes);
+    error = OffGuiThread([&writer = Writer, &path, &encoded] { return writer(path, encoded.bytes); });
   }
   if (!error.isEmpty()) platform_.ShowError(&window_, error);
 }
