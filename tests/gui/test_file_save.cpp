@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
 #include <poll.h>
@@ -94,8 +95,10 @@ struct Run {
 // Saves in a child process, as `nobody` where asked, with the state folder
 // `state`, a file size limit if `sizeLimit` >= 0, and SIGXFSZ at its default.
 // With a stop, the child is killed with SIGKILL as soon as it gets there.
+// `probe`, if any, runs in the child at every point instead.
 Run SaveInChild(const QString& path, const QByteArray& bytes, const QString& state, bool asNobody,
-                std::optional<Stop> stop = std::nullopt, qint64 sizeLimit = -1) {
+                std::optional<Stop> stop = std::nullopt, qint64 sizeLimit = -1,
+                std::function<void(SavePoint, qint64)> probe = {}) {
   Run run;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return run;
@@ -111,6 +114,7 @@ Run SaveInChild(const QString& path, const QByteArray& bytes, const QString& sta
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
     }
     std::signal(SIGXFSZ, SIG_DFL);
+    if (probe) text_files::SetSaveProbe(probe);
     if (stop) {
       text_files::SetSaveProbe([out, stop](SavePoint point, qint64 done) {
         if (point != stop->point || done < stop->after) return;
@@ -285,6 +289,7 @@ class TestFileSave : public QObject {
   void failuresSayWhatIsOnDisk();
   void fileChangedByAnotherProgram_data();
   void fileChangedByAnotherProgram();
+  void rewriteThatCannotBeUndoneNamesTheCopy();
 };
 
 void TestFileSave::eachKindKeepsItsFile_data() {
@@ -529,6 +534,29 @@ void TestFileSave::fileChangedByAnotherProgram() {
   // No temporary file of the save is left.
   for (const QString& entry : Entries(scene.folder))
     QVERIFY2(entry == QLatin1String("file.txt") || scene.folder + u'/' + entry == outcome.copy, qPrintable(entry));
+}
+
+// The in-place rewrite fails halfway and putting the old bytes back fails
+// too (the file size limit drops below both texts meanwhile): the message
+// says the file may be torn and names the copy, which holds them whole.
+void TestFileSave::rewriteThatCannotBeUndoneNamesTheCopy() {
+  const QByteArray old = Lines("old line ", 2);
+  const QByteArray saved = Lines("new ", 3);
+  Scene scene;
+  QVERIFY(scene.Make(Kind::HardLinked, old));
+  const Run run = SaveInChild(scene.path, saved, scene.stateHome.path(), false, std::nullopt, -1,
+                              [](SavePoint point, qint64 done) {
+                                if (point != SavePoint::Rewriting || done != 1 << 20) return;
+                                const rlimit limit{3 << 19, 3 << 19};
+                                ::setrlimit(RLIMIT_FSIZE, &limit);
+                              });
+  QVERIFY2(run.exited, qPrintable(QStringLiteral("ended by signal %1").arg(run.signal)));
+  QVERIFY(!run.copy.isEmpty());
+  QCOMPARE(QFileInfo(run.copy).path(), scene.folder);
+  QCOMPARE(run.error, Failure(scene.path, System(EFBIG) +
+                                              QStringLiteral("\nファイルは途中までしか書かれていないおそれがあります。") +
+                                              QStringLiteral("\n元の内容は「%1」に残してあります。").arg(run.copy)));
+  QCOMPARE(Read(run.copy), old);
 }
 
 QTEST_GUILESS_MAIN(TestFileSave)

@@ -112,6 +112,7 @@ class TestTextFiles : public QObject {
   void largeTextGoesInWhole_data();
   void largeTextGoesInWhole();
   void saveWritesOffTheGuiThread();
+  void clippingDuringASaveIsCollectedAfterIt();
 
  private:
   QTemporaryDir stateHome_;
@@ -770,6 +771,27 @@ void TestTextFiles::saveWritesOffTheGuiThread() {
   QCOMPARE(Read(f.Path("out.txt")), QByteArray("at the command"));
   QCOMPARE(BoxText(f.form), QStringLiteral("at the command\nchanged meanwhile"));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// As while a file is read, the exchange waits while one is written.
+void TestTextFiles::clippingDuringASaveIsCollectedAfterIt() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("text"));
+  f.form.Watch = true;
+  f.platform.dialog.answers = {f.Path("out.txt")};
+  f.platform.dialog.whileOpen = [&] {
+    f.platform.active = false;
+    f.form.WasActive = false;
+    f.platform.clipboard = QStringLiteral("clip");
+  };
+  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) {
+    QThread::msleep(350);  // several ticks long
+    return text_files::WriteWhole(path, bytes);
+  };
+  f.form.mnFS_Click();
+  QCOMPARE(BoxText(f.form), QStringLiteral("text"));
+  QCOMPARE(Read(f.Path("out.txt")), QByteArray("text"));
+  QTRY_COMPARE(BoxText(f.form), QStringLiteral("text\nclip"));
 }
 
 QTEST_MAIN(TestTextFiles)
