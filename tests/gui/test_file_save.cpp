@@ -181,6 +181,7 @@ enum class Kind {
   OthersWritableFile,
   WriteOnlyOwnFile,
   WriteOnlyOthersFile,
+  MountedFile,
 };
 
 // A folder with `file.txt` of the given kind, and what the kind needs.
@@ -192,6 +193,7 @@ struct Scene {
   QString file;        // the file that gets the bytes (a link's target)
   QString otherName;   // a second name, where there is one
   QString unlock;      // an immutable folder to unlock afterwards
+  QString unmount;     // a file mounted over the name
   bool asNobody = false;
   QString aclBefore;
   QStringList attributes;  // extended attributes set on the file
@@ -201,6 +203,7 @@ struct Scene {
 
   ~Scene() {
     if (!unlock.isEmpty()) Succeeds(QStringLiteral("chattr"), {QStringLiteral("-i"), unlock});
+    if (!unmount.isEmpty()) Succeeds(QStringLiteral("umount"), {unmount});
   }
 
   bool Make(Kind kind, const QByteArray& old) {
@@ -267,6 +270,17 @@ struct Scene {
       case Kind::WriteOnlyOthersFile:
         // Root's file that anyone may write but not read, in root's folder.
         return forNobody() && ::chmod(Name(file).constData(), 0222) == 0;
+      case Kind::MountedFile: {
+        // As a container's bind-mounted file: nothing can be renamed over it.
+        const QString source = dir.filePath(QStringLiteral("mounted.txt"));
+        if (!needRoot() || !Write(source, old)) return !root;
+        if (!Succeeds(QStringLiteral("mount"), {QStringLiteral("--bind"), source, file})) {
+          skip = QStringLiteral("no bind mount here");
+          return true;
+        }
+        unmount = file;
+        return true;
+      }
     }
     return false;
   }
@@ -313,6 +327,7 @@ void TestFileSave::eachKindKeepsItsFile_data() {
   QTest::newRow("write-only file of one's own, replaced") << Kind::WriteOnlyOwnFile << replace << QString();
   QTest::newRow("another owner's write-only file, in place without a copy")
       << Kind::WriteOnlyOthersFile << inPlace << QString();
+  QTest::newRow("bind-mounted file, in place with a copy beside") << Kind::MountedFile << inPlace << QStringLiteral("beside");
 }
 
 // A good save puts the new bytes under the name, keeps what the file is, and
