@@ -177,6 +177,8 @@ std::optional<SaveOutcome> Replace(const QString& path, const QByteArray& target
                                    QByteArrayView bytes) {
   const uid_t us = ::geteuid();
   if (old.st_nlink != 1 || (us != 0 && old.st_uid != us)) return std::nullopt;
+  // A file its mode keeps from us stays unwritten, as it would in place.
+  if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) return std::nullopt;
   const QByteArray folder = FolderOf(target);
   Created temp = CreateBeside(folder, '.' + BaseOf(target), ".");
   if (temp.fd < 0) return std::nullopt;  // a folder we can't write, among others
@@ -265,7 +267,7 @@ SaveOutcome RewriteInPlace(const QString& path, const QByteArray& target, const 
   const bool readable = fd >= 0;
   if (fd < 0 && errno == EACCES) fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);  // write-only file
   if (fd < 0) {
-    outcome.error = WriteFailure(path, SystemReason(errno));
+    outcome.error = WriteFailure(path, SystemReason(errno) + kUnchanged);
     return outcome;
   }
   FileDescriptor file(fd);

@@ -182,6 +182,7 @@ enum class Kind {
   WriteOnlyOwnFile,
   WriteOnlyOthersFile,
   MountedFile,
+  ReadOnlyOwnFile,
 };
 
 // A folder with `file.txt` of the given kind, and what the kind needs.
@@ -270,6 +271,10 @@ struct Scene {
       case Kind::WriteOnlyOthersFile:
         // Root's file that anyone may write but not read, in root's folder.
         return forNobody() && ::chmod(Name(file).constData(), 0222) == 0;
+      case Kind::ReadOnlyOwnFile:
+        return forNobody() && ::chmod(Name(file).constData(), 0444) == 0 &&
+               (!asNobody || (::chown(Name(file).constData(), kNobody, kNogroup) == 0 &&
+                              ::chown(Name(folder).constData(), kNobody, kNogroup) == 0));
       case Kind::MountedFile: {
         // As a container's bind-mounted file: nothing can be renamed over it.
         const QString source = dir.filePath(QStringLiteral("mounted.txt"));
@@ -457,11 +462,13 @@ void TestFileSave::failuresSayWhatIsOnDisk_data() {
   QTest::newRow("full disk, hard links") << Kind::HardLinked << QStringLiteral("disk") << ENOSPC;
   QTest::newRow("file size limit, ordinary file") << Kind::Ordinary << QStringLiteral("limit") << EFBIG;
   QTest::newRow("file size limit, hard links") << Kind::HardLinked << QStringLiteral("limit") << EFBIG;
+  // Its mode says no; the folder being writable does not make it yes.
+  QTest::newRow("read-only file of one's own") << Kind::ReadOnlyOwnFile << QString() << EACCES;
 }
 
-// A full disk or the file size limit: the old text stays under its name, no
-// temporary file or copy is left, the program lives on (SIGXFSZ), and the
-// message says what happened.
+// A full disk, the file size limit, a read-only file: the old text stays
+// under its name, no temporary file or copy is left, the program lives on
+// (SIGXFSZ), and the message says what happened.
 void TestFileSave::failuresSayWhatIsOnDisk() {
   QFETCH(Kind, kind);
   QFETCH(QString, fault);
@@ -492,11 +499,14 @@ void TestFileSave::failuresSayWhatIsOnDisk() {
   }
   const QStringList entries = Entries(scene.folder);
 
-  const Run run = SaveInChild(scene.path, saved, scene.stateHome.path(), false, std::nullopt,
+  if (!scene.skip.isEmpty()) QSKIP(qPrintable(scene.skip));
+  const struct stat before = Stat(scene.path);
+  const Run run = SaveInChild(scene.path, saved, scene.stateHome.path(), scene.asNobody, std::nullopt,
                               fault == QLatin1String("limit") ? 16 * 1024 : -1);
   QVERIFY2(run.exited, qPrintable(QStringLiteral("ended by signal %1").arg(run.signal)));
   QCOMPARE(run.error, Failure(scene.path, System(error) + QStringLiteral("\nファイルは元の内容のままです。")));
   QCOMPARE(Read(scene.path), old);
+  QCOMPARE(Stat(scene.path).st_ino, before.st_ino);
   QCOMPARE(Entries(scene.folder), entries);
   QCOMPARE(Copies(scene.State()), QStringList());
 }
