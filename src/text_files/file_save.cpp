@@ -152,8 +152,16 @@ QByteArray FolderOf(const QByteArray& path) {
 QByteArray BaseOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
 // Gives `fd` the extended attributes of the file at `path`, the ACL and
-// security labels among them. False if one of them can't be read or set.
+// security labels among them, and no others (a new file takes its folder's
+// default ACL). False if one of them can't be read or set.
 bool CopyAttributes(const QByteArray& path, int fd) {
+  if (const ssize_t inherited = ::flistxattr(fd, nullptr, 0); inherited > 0) {
+    std::vector<char> names(static_cast<size_t>(inherited));
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    // Removal may be refused (a security label); the old file's value is set over it below.
+    for (const char* name = names.data(); got > 0 && name < names.data() + got; name += std::strlen(name) + 1)
+      ::fremovexattr(fd, name);
+  }
   ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
   if (size == 0) return true;

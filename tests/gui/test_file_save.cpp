@@ -183,6 +183,7 @@ enum class Kind {
   WriteOnlyOthersFile,
   MountedFile,
   ReadOnlyOwnFile,
+  DefaultAclFolder,
 };
 
 // A folder with `file.txt` of the given kind, and what the kind needs.
@@ -271,6 +272,15 @@ struct Scene {
       case Kind::WriteOnlyOthersFile:
         // Root's file that anyone may write but not read, in root's folder.
         return forNobody() && ::chmod(Name(file).constData(), 0222) == 0;
+      case Kind::DefaultAclFolder:
+        // The file has no ACL of its own; a new file in the folder would get one.
+        if (!Succeeds(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"),
+                                                  QStringLiteral("u:%1:rwx").arg(kNobody), folder})) {
+          skip = QStringLiteral("no ACL on this file system");
+          return true;
+        }
+        aclBefore = Output(QStringLiteral("getfacl"), {QStringLiteral("-n"), file});
+        return !aclBefore.contains(QStringLiteral("user:%1").arg(kNobody));
       case Kind::ReadOnlyOwnFile:
         return forNobody() && ::chmod(Name(file).constData(), 0444) == 0 &&
                (!asNobody || (::chown(Name(file).constData(), kNobody, kNogroup) == 0 &&
@@ -323,6 +333,7 @@ void TestFileSave::eachKindKeepsItsFile_data() {
   QTest::newRow("hard links, in place with a copy beside") << Kind::HardLinked << inPlace << QStringLiteral("beside");
   QTest::newRow("user and security attributes, replaced") << Kind::Attributes << replace << QString();
   QTest::newRow("access control list, replaced") << Kind::Acl << replace << QString();
+  QTest::newRow("no ACL in a folder with a default ACL, replaced") << Kind::DefaultAclFolder << replace << QString();
   QTest::newRow("another owner's file saved by root, replaced") << Kind::OthersFileAsRoot << replace << QString();
   QTest::newRow("own file in a read-only folder, in place with a state copy")
       << Kind::ReadOnlyFolder << inPlace << QStringLiteral("state");
@@ -380,7 +391,7 @@ void TestFileSave::eachKindKeepsItsFile() {
   QCOMPARE(after.st_mode, before.st_mode);
   if (!scene.otherName.isEmpty()) QCOMPARE(Read(scene.otherName), saved);
   if (kind == Kind::Symlink) QCOMPARE(QFileInfo(scene.path).symLinkTarget(), scene.file);
-  if (kind == Kind::Acl) QCOMPARE(Output(QStringLiteral("getfacl"), {QStringLiteral("-n"), scene.file}), scene.aclBefore);
+  if (kind == Kind::Acl || kind == Kind::DefaultAclFolder) QCOMPARE(Output(QStringLiteral("getfacl"), {QStringLiteral("-n"), scene.file}), scene.aclBefore);
   for (const QString& attribute : scene.attributes) {
     char value[16] = {};
     QCOMPARE(::getxattr(Name(scene.file).constData(), attribute.toLatin1().constData(), value, sizeof value), ssize_t{4});
