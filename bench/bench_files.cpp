@@ -24,6 +24,7 @@
 #include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -236,18 +237,43 @@ void BM_OpenWithSetPlainText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// Ctrl+S end to end: the box's text, CR LF, encode, written over the file in place and synced.
+// Ctrl+S end to end over an existing file: the box's text, CR LF, encode,
+// written and synced; with argument 1 the file has a second name, so it is
+// rewritten in place after a copy of the old bytes rather than replaced.
+// Also the longest time the window handled no event.
 void BM_Save(benchmark::State& state) {
   const Files& f = TheFiles();
   Window& w = TheWindow();
   w.form.Tx->setPlainText(f.text);
+  QElapsedTimer clock;
+  qint64 last = 0;
+  qint64 longest = 0;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  QFile::remove(f.saved);
+  QFile::remove(f.saved + QStringLiteral(".link"));
+  if (!WriteFile(f.saved, "old")) state.SkipWithError("cannot write the old file");
+  if (state.range(0) == 1 &&
+      ::link(QFile::encodeName(f.saved).constData(), QFile::encodeName(f.saved + QStringLiteral(".link")).constData()) != 0)
+    state.SkipWithError("cannot make the second name");
   for (auto _ : state) {
     w.platform.dialog.answers = {f.saved};
+    clock.start();
+    last = 0;
+    probe.start();
     w.form.mnFS_Click();
+    probe.stop();
+    longest = std::max(longest, clock.elapsed() - last);
   }
   QFile saved(f.saved);
   if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != f.bytes) state.SkipWithError("the saved file differs");
+  if (!w.platform.errors.isEmpty()) state.SkipWithError("the save reported an error");
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
+  state.counters["longest_stall_ms"] = static_cast<double>(longest);
 }
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -258,7 +284,7 @@ BENCHMARK(BM_IconvCallEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_IconvToolEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenWithSetPlainText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

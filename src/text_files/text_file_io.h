@@ -5,6 +5,7 @@
 // Japanese messages ready for the user, naming the file and the reason.
 
 #include "common/cp932.h"
+#include "text_files/file_save.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -35,12 +36,9 @@ QString DocumentText(const QTextDocument& document);
 // The question asked before unencodable characters are written as '?'.
 QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable);
 
-// Writes `bytes` as the file's whole content. An existing file is rewritten
-// in place and stays the same file (links, owner, mode, ACL); space is
-// reserved first, and a write that fails halfway puts the old content back,
-// so a failed save leaves the old file as it was wherever that can be done,
-// and the message says so where it could not. A new file appears whole or
-// not at all. Returns the message, or an empty string.
+// Writes `bytes` as the file's whole content, so that a crash leaves the
+// whole old or the whole new text (see file_save.h). Returns the message, or
+// an empty string.
 QString WriteWhole(const QString& path, QByteArrayView bytes);
 
 }  // namespace text_files

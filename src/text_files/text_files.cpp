@@ -135,20 +135,34 @@ void TextFileCommands::Save() {
   if (!dialog.ShowSave(&window_)) return;
   const QString path = dialog.FileName;
   if (path.isEmpty()) return;
-  QString text;
-  cp932::Encoded encoded;
+  // The text as it is now; line breaks, encoding and writing are done off
+  // the GUI thread with the exchange paused, as while a file is read.
+  struct Prepared {
+    QString text;
+    cp932::Encoded encoded;
+  };
+  Prepared prepared;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
-    text = text_files::DocumentText(*box_.document());
-    encoded = cp932::Encode(text);
+    // The raw text, not toPlainText(): that one also turns no-break spaces into spaces.
+    prepared = OffGuiThread([raw = box_.document()->toRawText()] {
+      Prepared p;
+      p.text = box_text::Outgoing(raw);
+      p.encoded = cp932::Encode(p.text);
+      return p;
+    });
   }
+  const QString& text = prepared.text;
+  const cp932::Encoded& encoded = prepared.encoded;
   if (!encoded.unencodable.empty() &&
       !platform_.Confirm(&window_, text_files::UnencodableQuestion(text, encoded.unencodable)))
     return;
   QString error;
   {
+    const QSignalBlocker pause(tick_);
     WaitCursor wait;
-    error = text_files::WriteWhole(path, encoded.bytes);
+    error = OffGuiThread([&writer = Writer, &path, &encoded] { return writer(path, encoded.bytes); });
   }
   if (!error.isEmpty()) platform_.ShowError(&window_, error);
 }

@@ -18,9 +18,10 @@ class TextFileCommands {
  public:
   // `window` parents the dialogs and messages; `box` is the text box; the
   // signals of `tick` (the exchange's timer, may be null) wait while a file
-  // is read and goes into the box, as they would for a command that ran
-  // without handing control back: nothing is collected into a text that is
-  // about to be replaced, nor a half-loaded line sent.
+  // is read and goes into the box, or is encoded and written, as they would
+  // for a command that ran without handing control back: nothing is
+  // collected into a text that is about to be replaced, nor a half-loaded
+  // line sent.
   TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick);
 
   // Shows the open dialog and reads the chosen file, off the GUI thread. A
@@ -29,10 +30,12 @@ class TextFileCommands {
   QString ReadTextFile();
   void Open();  // replaces the box's text
   void Add();   // inserts at the selection start
-  void Save();  // writes the box's text
+  void Save();  // writes the box's text, off the GUI thread
 
   // Reads and decodes one file; runs on a worker thread. Replaceable in tests.
   std::function<text_files::ReadResult(const QString& path)> Reader = text_files::ReadWhole;
+  // Writes the encoded text; runs on a worker thread. Replaceable in tests.
+  std::function<QString(const QString& path, QByteArrayView bytes)> Writer = text_files::WriteWhole;
 
  private:
   QWidget& window_;

@@ -5,6 +5,7 @@
 #include "fake_platform.h"
 #include "file_support.h"
 #include "main_window/main_form.h"
+#include "text_files/file_save.h"
 #include "text_files/text_files.h"
 
 #include <QDir>
@@ -110,11 +111,20 @@ class TestTextFiles : public QObject {
   void clippingDuringALoadIsCollectedAfterIt();
   void largeTextGoesInWhole_data();
   void largeTextGoesInWhole();
+  void saveWritesOffTheGuiThread();
+  void clippingDuringASaveIsCollectedAfterIt();
+
+ private:
+  QTemporaryDir stateHome_;
 };
 
 void TestTextFiles::initTestCase() {
   // A write past the file-size limit must fail with EFBIG, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Copies made while saving go here, also for the rows that save as another user.
+  QVERIFY(stateHome_.isValid());
+  QVERIFY(chmod(QFile::encodeName(stateHome_.path()).constData(), 01777) == 0);
+  qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome_.path()));
 }
 
 void TestTextFiles::openThenSave_data() {
@@ -211,6 +221,11 @@ void TestTextFiles::unencodableCharactersAreAskedAbout_data() {
                                                                 << QStringList{Text(u"1 行目: U+F781")} << QByteArray("A?A");
   QTest::newRow("icon-font character on a katakana byte, no") << Text(u"\n\uf7b1") << false << 1
                                                               << QStringList{Text(u"2 行目: U+F7B1")} << QByteArray();
+  QTest::newRow("exactly five, all listed")
+      << Text(u"\u00e9\u00e0\n\u00e8\u00ec\n\u00f2") << false << 5
+      << QStringList{Text(u"1 行目: 「\u00e9」"), Text(u"1 行目: 「\u00e0」"), Text(u"2 行目: 「\u00e8」"), Text(u"2 行目: 「\u00ec」"),
+                     Text(u"3 行目: 「\u00f2」")}
+      << QByteArray();
   QTest::newRow("seven, five listed")
       << Text(u"\u00e9\n\u00e0\u00e8\n\n\n\u00ec\u00f2\u00f9\u00fc") << false << 7
       << QStringList{Text(u"1 行目: 「\u00e9」"), Text(u"2 行目: 「\u00e0」"), Text(u"2 行目: 「\u00e8」"), Text(u"5 行目: 「\u00ec」"),
@@ -236,6 +251,7 @@ void TestTextFiles::unencodableCharactersAreAskedAbout() {
   QVERIFY2(question.contains(QStringLiteral("%1 個").arg(count)), qPrintable(question));
   for (const QString& line : listed) QVERIFY2(question.contains(line), qPrintable(question));
   QCOMPARE(question.count(QStringLiteral("行目")), std::min(count, 5));
+  QCOMPARE(question.contains(QStringLiteral("ほか")), count > 5);
   QCOMPARE(Read(f.Path("out.txt")), saved.isNull() ? QByteArray("old") : saved);
   QCOMPARE(f.platform.errors, QStringList());
 }
@@ -527,17 +543,19 @@ void TestTextFiles::saveThroughSymlinkReplacesItsTarget() {
 
 void TestTextFiles::saveKeepsTheSameFile_data() {
   QTest::addColumn<Kept>("kept");
-  QTest::newRow("hard links") << Kept::Links;
-  QTest::newRow("another owner") << Kept::Owner;
-  QTest::newRow("access control list") << Kept::Acl;
-  QTest::newRow("writable file in a read-only folder") << Kept::ReadOnlyFolder;
-  QTest::newRow("writable file in an immutable folder") << Kept::ImmutableFolder;
+  QTest::addColumn<bool>("rewritten");  // in place, rather than replaced by a file just like it
+  QTest::newRow("hard links") << Kept::Links << true;
+  QTest::newRow("another owner") << Kept::Owner << false;
+  QTest::newRow("access control list") << Kept::Acl << false;
+  QTest::newRow("writable file in a read-only folder") << Kept::ReadOnlyFolder << true;
+  QTest::newRow("writable file in an immutable folder") << Kept::ImmutableFolder << true;
 }
 
-// The save rewrites the file the user chose; it does not put a new file
-// under its name.
+// The file the user chose stays what it was: the same links, owner, mode and
+// ACL, whether it is rewritten in place or replaced.
 void TestTextFiles::saveKeepsTheSameFile() {
   QFETCH(Kept, kept);
+  QFETCH(bool, rewritten);
   Fixture f;
   QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder")));
   const QString folder = f.Path("folder");
@@ -600,16 +618,17 @@ void TestTextFiles::saveKeepsTheSameFile() {
   QCOMPARE(Read(path), QByteArray("new\r\nlines"));
   struct stat after {};
   QCOMPARE(stat(name.constData(), &after), 0);
-  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(after.st_ino == before.st_ino, rewritten);
   QCOMPARE(after.st_nlink, before.st_nlink);
   QCOMPARE(after.st_uid, before.st_uid);
   QCOMPARE(after.st_gid, before.st_gid);
   QCOMPARE(after.st_mode, before.st_mode);
   if (kept == Kept::Links) QCOMPARE(Read(otherName), QByteArray("new\r\nlines"));
   if (kept == Kept::Acl) QCOMPARE(Run(QStringLiteral("getfacl"), {QStringLiteral("-n"), path}), aclBefore);
-  // No temporary file was left beside it.
+  // No temporary file or copy was left beside it or in the state folder.
   QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
            QStringList{QStringLiteral("file.txt")});
+  QCOMPARE(QDir(text_files::StateFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 // The window keeps painting and ticking while a file is read, under a busy
@@ -712,6 +731,67 @@ void TestTextFiles::largeTextGoesInWhole() {
   QVERIFY(BoxText(f.form) == expected);
   f.form.Tx->undo();
   QCOMPARE(BoxText(f.form), QStringLiteral("ab"));
+}
+
+// The window keeps painting under a busy cursor while the text is encoded and
+// written on another thread, and the file gets the text as it was at the command.
+void TestTextFiles::saveWritesOffTheGuiThread() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("at the command"));
+  f.platform.dialog.answers = {f.Path("out.txt")};
+  QSemaphore guiRan;
+  QThread* writerThread = nullptr;
+  QByteArray written;
+  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) -> QString {
+    writerThread = QThread::currentThread();
+    if (!guiRan.tryAcquire(1, 10000)) return QStringLiteral("the GUI thread stood still");
+    written = bytes.toByteArray();
+    return text_files::WriteWhole(path, bytes);
+  };
+  int busyTicks = 0;
+  QTimer probe;
+  probe.setInterval(1);
+  connect(&probe, &QTimer::timeout, [&] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor && cursor->shape() == Qt::WaitCursor) {
+      // What changes in the box meanwhile is not part of this save.
+      if (++busyTicks == 1) f.form.Tx->appendPlainText(QStringLiteral("changed meanwhile"));
+      guiRan.release();
+    }
+  });
+  probe.start();
+
+  f.form.mnFS_Click();
+  probe.stop();
+  QCOMPARE(f.platform.errors, QStringList());
+  QVERIFY(writerThread != nullptr);
+  QVERIFY(writerThread != QThread::currentThread());
+  QVERIFY(busyTicks > 0);
+  QCOMPARE(written, QByteArray("at the command"));
+  QCOMPARE(Read(f.Path("out.txt")), QByteArray("at the command"));
+  QCOMPARE(BoxText(f.form), QStringLiteral("at the command\nchanged meanwhile"));
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// As while a file is read, the exchange waits while one is written.
+void TestTextFiles::clippingDuringASaveIsCollectedAfterIt() {
+  Fixture f;
+  f.form.Tx->setPlainText(QStringLiteral("text"));
+  f.form.Watch = true;
+  f.platform.dialog.answers = {f.Path("out.txt")};
+  f.platform.dialog.whileOpen = [&] {
+    f.platform.active = false;
+    f.form.WasActive = false;
+    f.platform.clipboard = QStringLiteral("clip");
+  };
+  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) {
+    QThread::msleep(350);  // several ticks long
+    return text_files::WriteWhole(path, bytes);
+  };
+  f.form.mnFS_Click();
+  QCOMPARE(BoxText(f.form), QStringLiteral("text"));
+  QCOMPARE(Read(f.Path("out.txt")), QByteArray("text"));
+  QTRY_COMPARE(BoxText(f.form), QStringLiteral("text\nclip"));
 }
 
 QTEST_MAIN(TestTextFiles)
