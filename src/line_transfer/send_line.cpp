@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 100 ms exchange between the text box and the clipboard.
 
+#include "common/box_insertion.h"
 #include "common/box_text.h"
 #include "line_transfer/fold_caret_line.h"
 #include "line_transfer/line_transfer.h"
@@ -134,9 +135,9 @@ void LineTransfer::collect(const QString& clip) {
 
 void LineTransfer::appendCollected(const QString& clip) {
   // An append at the end, one undo step; the document is not rebuilt.
-  QTextCursor cursor(tx_->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
-  cursor.insertText(QStringLiteral("\r\n") + box_text::Incoming(clip));
-  cursor.endEditBlock();
+  QTextDocument& document = *tx_->document();
+  box_insertion::Inserter plain;
+  box_insertion::Inserter& insertion = Insertion ? *Insertion : plain;
+  const QString why = insertion.Insert(document, document.characterCount() - 1, 0, clip, QStringLiteral("\r\n"));
+  if (!why.isEmpty()) emit Refused(why);
 }
