@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,7 +120,9 @@ class Session {
       notices.push_back({notice->owner, armed_ ? generation_.load() : 0});
       latest = notices.back();
       latestAt = Clock::now();
-      if (reading != XCB_NONE) ownerChanged = true;
+      // A paste's read starts from the owner of the moment, whose own
+      // announcement may still be on its way.
+      if (reading != XCB_NONE && !(once && notice->owner == reading)) ownerChanged = true;
     } else if (reading != XCB_NONE) {  // the owner closed or its window went: nothing more will come
       ownerGone = true;
     }
@@ -318,7 +321,7 @@ void X11ClipboardReader::Run() {
   };
   // The owner's text, read under `session`'s conditions; nullopt when it did
   // not answer, refused, or (with `honourSecret`) marked it secret.
-  const auto readText = [&](bool honourSecret) -> std::optional<QString> {
+  const auto readTextOrThrow = [&](bool honourSecret) -> std::optional<QString> {
     std::optional<Session::Answer> targets = session.Convert(a.targets);
     if (!targets) return std::nullopt;
     std::vector<uint32_t> offered = AtomList(targets->data);
@@ -355,6 +358,14 @@ void X11ClipboardReader::Run() {
     if (target == a.string)
       return QString::fromLatin1(data.data(), static_cast<qsizetype>(data.size()));
     return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
+  };
+  // A text too large for the memory left is not read: the thread lives on.
+  const auto readText = [&](bool honourSecret) -> std::optional<QString> {
+    try {
+      return readTextOrThrow(honourSecret);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
   };
 
   while (!quit_) {
