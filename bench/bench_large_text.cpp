@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -101,6 +102,37 @@ int RunCase(const QString& route, int megabytes) {
   longest = std::max(longest, took - last);
   std::printf("result %lld %lld %lld\n", static_cast<long long>(longest), static_cast<long long>(took),
               static_cast<long long>(ResidentPeakMb()));
+  if (route == QLatin1String("open")) {
+    // The other way: the whole text selected (Ctrl+Home, Ctrl+Shift+End), sent
+    // by the tick, then read by another program (xclip, by INCR).
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) return 1;
+    QTest::qWait(300);
+    QTextCursor all = form.Tx->textCursor();
+    all.movePosition(QTextCursor::Start);
+    all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const qint64 whole = form.Tx->document()->characterCount() - 1 + form.Tx->document()->blockCount() - 1;
+    longest = 0;
+    clock.restart();
+    last = 0;
+    form.Tx->setTextCursor(all);
+    while (form.LastText.size() != whole) QTest::qWait(5);
+    const qint64 sent = clock.elapsed();
+    const qint64 sendStall = std::max(longest, sent - last);
+    QTest::qWait(1000);
+    const qint64 tickStall = std::max(longest, clock.elapsed() - last);  // the unchanged selection's ticks
+    longest = 0;
+    clock.restart();
+    last = 0;
+    QProcess reader;
+    reader.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
+    while (reader.state() != QProcess::NotRunning) QTest::qWait(5);
+    const qint64 served = clock.elapsed();
+    std::printf("sent %lld %lld %lld %lld %lld %s\n", static_cast<long long>(sendStall), static_cast<long long>(sent),
+                static_cast<long long>(tickStall), static_cast<long long>(std::max(longest, served - last)),
+                static_cast<long long>(served), reader.readAllStandardOutput().trimmed().constData());
+  }
   owner.kill();
   owner.waitForFinished();
   return 0;
@@ -125,9 +157,18 @@ int main(int argc, char* argv[]) {
                   {QStringLiteral("--case"), route, QString::number(megabytes)});
       child.waitForFinished(-1);
       QList<qint64> figures;
-      for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+      QList<QByteArray> sent;
+      for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         if (line.startsWith("result "))
           for (const QByteArray& word : line.mid(7).split(' ')) figures << word.toLongLong();
+        if (line.startsWith("sent ")) sent = line.mid(5).split(' ');
+      }
+      if (sent.size() == 6) {
+        std::printf("%-6d %-6s the whole text selected: sent in %s ms (stall %s ms), later ticks' stall %s ms; "
+                    "read by xclip (%s bytes) in %s ms, stall %s ms\n",
+                    megabytes, "send", sent[1].constData(), sent[0].constData(), sent[2].constData(),
+                    sent[5].constData(), sent[4].constData(), sent[3].constData());
+      }
       if (figures.size() != 3) {
         std::printf("%-6d %-6s failed\n", megabytes, qPrintable(route));
         continue;
