@@ -120,6 +120,7 @@ int RunCase(const QString& route, int megabytes) {
     while (form.LastText.size() != whole) QTest::qWait(5);
     const qint64 sent = clock.elapsed();
     const qint64 sendStall = std::max(longest, sent - last);
+    longest = 0;
     QTest::qWait(1000);
     const qint64 tickStall = std::max(longest, clock.elapsed() - last);  // the unchanged selection's ticks
     longest = 0;

@@ -8,6 +8,7 @@
 #include "main_window/status_panel.h"
 
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,9 +22,26 @@ bool SameText(const QString& a, const QString& b) {
   return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// A selection of many megabytes, taken from the document's whole text (a
+// fraction of the cost of the cursor's selectedText) on a worker thread while
+// the window paints. Nothing changes the document meanwhile: user input
+// waits and the tick (`tick`) is held.
+QString LargeSelection(const QTextDocument& document, int start, int end, QObject* tick) {
+  const QSignalBlocker pause(tick);
+  return box_insertion::OffGuiThread([&document, start, end] {
+    QString text = document.toRawText();
+    text.truncate(end);
+    text.remove(0, start);
+    return box_text::Outgoing(text);
+  });
+}
+
 // The text the clipboard receives, as the box holds it: lines joined by CR LF.
-QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak) {
+QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak, QObject* tick) {
   if (cursor.hasSelection()) {
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    if (end - start >= box_insertion::kLarge) return LargeSelection(*cursor.document(), start, end, tick);
     return box_text::Outgoing(cursor.selectedText());
   }
   // The box keeps each line as one block, so the caret line is the caret's
@@ -48,7 +66,8 @@ void LineTransfer::SendLine() {
   SendCache& cache = sendCache_;
   if (cache.edits != edits_ || cache.position != cursor.position() || cache.anchor != cursor.anchor() ||
       cache.columns != options.columns || cache.fold != options.fold || cache.addBreak != options.addBreak) {
-    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak);
+    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak,
+                           Insertion ? Insertion->Tick() : nullptr);
     cache.edits = edits_;
     cache.position = cursor.position();
     cache.anchor = cursor.anchor();

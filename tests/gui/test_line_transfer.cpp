@@ -111,6 +111,12 @@ void TestLineTransfer::sendsTheSelectionUnchanged_data() {
   QTest::newRow("over a line break: CR LF, no folding, no break added")
       << QString("ab\n") + QString(70, u'y') << 1 << 73 << QString("b\r\n") + QString(70, u'y');
   QTest::newRow("an empty line inside") << "a\n\nb" << 0 << 4 << "a\r\n\r\nb";
+  // Megabytes are taken from the whole text on a worker thread: the same text.
+  QString lines;
+  for (int i = 0; i < 80000; ++i) lines += QStringLiteral("%1 line \u3042\n").arg(i, 7, 10, QChar(u'0'));
+  QString linesOut = lines.mid(3, lines.size() - 6);
+  linesOut.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  QTest::newRow("megabytes over many lines, backwards") << lines << int(lines.size()) - 3 << 3 << linesOut;
 }
 
 void TestLineTransfer::sendsTheSelectionUnchanged() {
