@@ -430,8 +430,9 @@ void MainForm::createInsertion() {
   auto* box = static_cast<TextBox*>(Tx);
   box->Insertion = Insertion.get();
   Transfer.Insertion = Insertion.get();
-  // The watch's reader is made on first use; most runs never paste a large text either.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) box->PasteReader = &platform_.ClipboardWatch();
+  // The watch's reader, made at the first paste if the watch has not made it yet.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    box->PasteReader = [this] { return &platform_.ClipboardWatch(); };
   // A paste is the user's own act, answered at once; a clipping arrives
   // while the user is elsewhere, so the status bar keeps the word for later.
   connect(box, &TextBox::Refused, this, [this](const QString& why) { platform_.ShowError(this, why); });

@@ -29,12 +29,13 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (source && PasteReader && PasteReader->CanReadOnce() && !clipboard->ownsClipboard() &&
-      source == clipboard->mimeData(QClipboard::Clipboard)) {
+  if (source && PasteReader && !clipboard->ownsClipboard() && source == clipboard->mimeData(QClipboard::Clipboard)) {
     // Another program's text: a large one, or a slow owner, would freeze the
     // window while the toolkit reads it.
-    if (const std::optional<QString> text = readPaste()) insertPasted(*text);
-    return;
+    if (ClipboardReader* reader = PasteReader(); reader && reader->CanReadOnce()) {
+      if (const std::optional<QString> text = readPaste(*reader)) insertPasted(*text);
+      return;
+    }
   }
   if (!source || !source->hasText()) {
     QPlainTextEdit::insertFromMimeData(source);
@@ -43,17 +44,17 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
   insertPasted(source->text());
 }
 
-std::optional<QString> TextBox::readPaste() {
+std::optional<QString> TextBox::readPaste(ClipboardReader& reader) {
   const QSignalBlocker pause(Insertion ? Insertion->Tick() : nullptr);
   box_insertion::WaitCursor wait;
   std::optional<QString> text;
   QEventLoop loop;
   const QMetaObject::Connection done =
-      connect(PasteReader, &ClipboardReader::ReadDone, &loop, [&](bool ok, const QString& read) {
+      connect(&reader, &ClipboardReader::ReadDone, &loop, [&](bool ok, const QString& read) {
         if (ok) text = read;
         loop.quit();
       });
-  PasteReader->ReadOnce();
+  reader.ReadOnce();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   disconnect(done);
   return text;

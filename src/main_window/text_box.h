@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ClipboardReader;
@@ -23,8 +24,8 @@ class TextBox : public QPlainTextEdit {
   // How large pastes and drops go in; without one, the editor's own way.
   box_insertion::Inserter* Insertion = nullptr;
   // Reads another program's text for a paste away from the window's thread;
-  // without one (or where it can't), the toolkit reads it.
-  ClipboardReader* PasteReader = nullptr;
+  // asked for at the first paste. Without one (or where it can't), the toolkit reads it.
+  std::function<ClipboardReader*()> PasteReader;
 
  signals:
   // A paste or drop did not go in; `why` says so in words for the user.
@@ -36,6 +37,6 @@ class TextBox : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  std::optional<QString> readPaste();
+  std::optional<QString> readPaste(ClipboardReader& reader);
   void insertPasted(const QString& text);
 };
