@@ -142,9 +142,14 @@ void E2eLargeText::largeTextGoesInWhileTheWindowAnswers() {
   QCOMPARE(QApplication::activeWindow() == form_.get(), paste);
   Helper pinger;
   QVERIFY(pinger.start(kPing, {QString::number(form_->winId())}, "ready"));
-  QStringList changes;
+  QStringList changes;  // the first few, to tell a stray insertion from a wrong one
   const auto log = connect(&document, &QTextDocument::contentsChange, this, [&](int at, int removed, int added) {
-    if (changes.size() < 4) changes << QStringLiteral("%1-%2+%3 active=%4").arg(at).arg(removed).arg(added).arg(QApplication::activeWindow() != nullptr);
+    if (changes.size() < 4)
+      changes << QStringLiteral("at %1 -%2 +%3%4")
+                     .arg(at)
+                     .arg(removed)
+                     .arg(added)
+                     .arg(QApplication::activeWindow() ? QString() : QStringLiteral(" while inactive"));
   });
   QElapsedTimer clock;
   clock.start();
