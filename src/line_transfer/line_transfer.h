@@ -19,6 +19,9 @@
 #include <functional>
 
 class QPlainTextEdit;
+namespace box_insertion {
+class Inserter;
+}
 class QWidget;
 class StatusPanel;
 
@@ -44,6 +47,15 @@ class LineTransfer : public QObject {
 
   void SendLine();
   void Tick();
+
+  // How collected texts go into the box (a large one as a file does); without
+  // one, they go in at once and the tick is not held.
+  box_insertion::Inserter* Insertion = nullptr;
+
+ signals:
+  // A collected text did not go into the box (LastText still took it, so it
+  // is not tried again); `why` says so in words for the user.
+  void Refused(const QString& why);
 
  private:
   void arm();

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 100 ms exchange between the text box and the clipboard.
 
+#include "common/box_insertion.h"
 #include "common/box_text.h"
 #include "line_transfer/fold_caret_line.h"
 #include "line_transfer/line_transfer.h"
 #include "main_window/status_panel.h"
 
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,9 +22,26 @@ bool SameText(const QString& a, const QString& b) {
   return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// A selection of many megabytes, taken from the document's whole text (a
+// fraction of the cost of the cursor's selectedText) on a worker thread while
+// the window paints. Nothing changes the document meanwhile: user input
+// waits and the tick (`tick`) is held.
+QString LargeSelection(const QTextDocument& document, int start, int end, QObject* tick) {
+  const QSignalBlocker pause(tick);
+  return box_insertion::OffGuiThread([&document, start, end] {
+    QString text = document.toRawText();
+    text.truncate(end);
+    text.remove(0, start);
+    return box_text::Outgoing(text);
+  });
+}
+
 // The text the clipboard receives, as the box holds it: lines joined by CR LF.
-QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak) {
+QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak, QObject* tick) {
   if (cursor.hasSelection()) {
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    if (end - start >= box_insertion::kLarge) return LargeSelection(*cursor.document(), start, end, tick);
     return box_text::Outgoing(cursor.selectedText());
   }
   // The box keeps each line as one block, so the caret line is the caret's
@@ -47,7 +66,8 @@ void LineTransfer::SendLine() {
   SendCache& cache = sendCache_;
   if (cache.edits != edits_ || cache.position != cursor.position() || cache.anchor != cursor.anchor() ||
       cache.columns != options.columns || cache.fold != options.fold || cache.addBreak != options.addBreak) {
-    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak);
+    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak,
+                           Insertion ? Insertion->Tick() : nullptr);
     cache.edits = edits_;
     cache.position = cursor.position();
     cache.anchor = cursor.anchor();
@@ -134,9 +154,9 @@ void LineTransfer::collect(const QString& clip) {
 
 void LineTransfer::appendCollected(const QString& clip) {
   // An append at the end, one undo step; the document is not rebuilt.
-  QTextCursor cursor(tx_->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
-  cursor.insertText(QStringLiteral("\r\n") + box_text::Incoming(clip));
-  cursor.endEditBlock();
+  QTextDocument& document = *tx_->document();
+  box_insertion::Inserter plain;
+  box_insertion::Inserter& insertion = Insertion ? *Insertion : plain;
+  const QString why = insertion.Insert(document, document.characterCount() - 1, 0, clip, QStringLiteral("\r\n"));
+  if (!why.isEmpty()) emit Refused(why);
 }

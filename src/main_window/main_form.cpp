@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window/main_form.h"
 
+#include "common/box_insertion.h"
 #include "common/center_form.h"
 #include "common/appearance.h"
 #include "common/geometry.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +55,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   Transfer.Attach(Tx, Panels[0]);
   createTimer();
   TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
+  createInsertion();
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
   // The initial client area, replaced by the column width in Form_Load.
@@ -416,3 +419,19 @@ void MainForm::replaceText(const QString& text) {
 void MainForm::SendLine() { Transfer.SendLine(); }
 
 void MainForm::Timer_Timer() { Transfer.Tick(); }
+
+// Large texts from a paste, a drop or the watch.
+
+void MainForm::createInsertion() {
+  Insertion = std::make_unique<box_insertion::Inserter>(Timer);
+  auto* box = static_cast<TextBox*>(Tx);
+  box->Insertion = Insertion.get();
+  Transfer.Insertion = Insertion.get();
+  // The watch's reader, made at the first paste if the watch has not made it yet.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    box->PasteReader = [this] { return &platform_.ClipboardWatch(); };
+  // A paste is the user's own act, answered at once; a clipping arrives
+  // while the user is elsewhere, so the status bar keeps the word for later.
+  connect(box, &TextBox::Refused, this, [this](const QString& why) { platform_.ShowError(this, why); });
+  connect(&Transfer, &LineTransfer::Refused, this, [this](const QString& why) { Stb->showMessage(why); });
+}

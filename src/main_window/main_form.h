@@ -29,6 +29,9 @@ class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
 class TextFileCommands;
+namespace box_insertion {
+class Inserter;
+}
 
 class MainForm : public QMainWindow {
   Q_OBJECT
@@ -102,6 +105,9 @@ class MainForm : public QMainWindow {
   void mnFA_Click();
   void mnFS_Click();
 
+  // Large texts from a paste, a drop or the watch go in as files do.
+  std::unique_ptr<box_insertion::Inserter> Insertion;
+
   // Version box (version_box/).
   void mnHV_Click();
 
@@ -125,6 +131,7 @@ class MainForm : public QMainWindow {
   void createTextBox();
   void createStatusBar();
   void createTimer();
+  void createInsertion();
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
   void layOutTextBox();
   layout::BoxMetrics measureTextBox() const;

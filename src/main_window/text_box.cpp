@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window/text_box.h"
 
+#include "common/box_insertion.h"
 #include "common/box_text.h"
+#include "platform/clipboard_reader.h"
 
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
   // The editor's own Shift+Return inserts a soft break (U+2028) that looks
@@ -20,11 +28,57 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (source && PasteReader && !clipboard->ownsClipboard() && source == clipboard->mimeData(QClipboard::Clipboard)) {
+    // Another program's text: a large one, or a slow owner, would freeze the
+    // window while the toolkit reads it.
+    if (ClipboardReader* reader = PasteReader(); reader && reader->CanReadOnce()) {
+      if (const std::optional<QString> text = readPaste(*reader)) insertPasted(*text);
+      return;
+    }
+  }
   if (!source || !source->hasText()) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  QMimeData text;
-  text.setText(box_text::Incoming(source->text()));
-  QPlainTextEdit::insertFromMimeData(&text);
+  insertPasted(source->text());
+}
+
+std::optional<QString> TextBox::readPaste(ClipboardReader& reader) {
+  const QSignalBlocker pause(Insertion ? Insertion->Tick() : nullptr);
+  box_insertion::WaitCursor wait;
+  std::optional<QString> text;
+  QEventLoop loop;
+  const QMetaObject::Connection done =
+      connect(&reader, &ClipboardReader::ReadDone, &loop, [&](bool ok, const QString& read) {
+        if (ok) text = read;
+        loop.quit();
+      });
+  reader.ReadOnce();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(done);
+  return text;
+}
+
+void TextBox::insertPasted(const QString& pasted) {
+  if (!Insertion || pasted.size() < box_insertion::kLarge) {
+    QMimeData text;
+    text.setText(box_text::Incoming(pasted));
+    QPlainTextEdit::insertFromMimeData(&text);
+    return;
+  }
+  // A large text goes in as a file does, in place of the selection.
+  const QTextCursor selection = textCursor();
+  const int start = selection.selectionStart();
+  const int replaced = selection.selectionEnd() - start;
+  const int before = document()->characterCount();
+  if (const QString why = Insertion->Insert(*document(), start, replaced, pasted); !why.isEmpty()) {
+    emit Refused(why);
+    return;
+  }
+  // The caret after the pasted text, as the editor's own paste leaves it.
+  QTextCursor caret(document());
+  caret.setPosition(start + replaced + document()->characterCount() - before);
+  setTextCursor(caret);
+  ensureCursorVisible();
 }

@@ -4,6 +4,16 @@
 // line, so what it shows is what the clipboard and files receive.
 
 #include <QPlainTextEdit>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ClipboardReader;
+
+namespace box_insertion {
+class Inserter;
+}
 
 class TextBox : public QPlainTextEdit {
   Q_OBJECT
@@ -11,8 +21,22 @@ class TextBox : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
 
+  // How large pastes and drops go in; without one, the editor's own way.
+  box_insertion::Inserter* Insertion = nullptr;
+  // Reads another program's text for a paste away from the window's thread;
+  // asked for at the first paste. Without one (or where it can't), the toolkit reads it.
+  std::function<ClipboardReader*()> PasteReader;
+
+ signals:
+  // A paste or drop did not go in; `why` says so in words for the user.
+  void Refused(const QString& why);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   // Paste and drop.
   void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  std::optional<QString> readPaste(ClipboardReader& reader);
+  void insertPasted(const QString& text);
 };

@@ -40,7 +40,18 @@ class ClipboardReader : public QObject {
   virtual void Stop() = 0;
   virtual bool IsStarted() const = 0;
 
+  // Whether ReadOnce works here.
+  virtual bool CanReadOnce() const { return false; }
+  // Reads the clipboard's current text once, away from the window's thread,
+  // armed or not, for a paste: a text marked secret is read too, and so is
+  // the program's own. Answered by ReadDone.
+  virtual void ReadOnce() {}
+
  signals:
+  // The answer to ReadOnce: the text, or ok false when the owner did not
+  // answer in time or went away meanwhile.
+  void ReadDone(bool ok, const QString& text);
+
   // A text another program put on the clipboard, read whole, in the order of
   // the changes; "" for a clipboard that holds no text. Never a failed,
   // timed-out or partial read, never a text marked secret, never the program's

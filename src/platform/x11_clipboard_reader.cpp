@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ class Session {
   bool ownerGone = false;     // the owner being read went away during the read
   uint32_t reading = XCB_NONE;
   quint64 readingGeneration = 0;
+  bool once = false;  // a read for a paste, which the watch's arming does not concern
 
   // Waits until `match` takes an event or the step's deadline passes.
   // Notices that arrive meanwhile are kept for later.
@@ -87,7 +89,8 @@ class Session {
         if (match(event)) return true;
       }
       // A newer owner makes this read stale: its text would be dropped anyway.
-      if (xcb_connection_has_error(c_) || quit_ || ownerGone || ownerChanged || generation_ != readingGeneration)
+      if (xcb_connection_has_error(c_) || quit_ || ownerGone || ownerChanged ||
+          (!once && generation_ != readingGeneration))
         return false;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
@@ -117,7 +120,9 @@ class Session {
       notices.push_back({notice->owner, armed_ ? generation_.load() : 0});
       latest = notices.back();
       latestAt = Clock::now();
-      if (reading != XCB_NONE) ownerChanged = true;
+      // A paste's read starts from the owner of the moment, whose own
+      // announcement may still be on its way.
+      if (reading != XCB_NONE && !(once && notice->owner == reading)) ownerChanged = true;
     } else if (reading != XCB_NONE) {  // the owner closed or its window went: nothing more will come
       ownerGone = true;
     }
@@ -263,6 +268,7 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, const Optio
             if (started_ && generation == generation_) emit TextChanged(text);
           },
           Qt::QueuedConnection);
+  connect(this, &X11ClipboardReader::finishedReadOnce, this, &ClipboardReader::ReadDone, Qt::QueuedConnection);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -301,6 +307,11 @@ void X11ClipboardReader::Stop() {
   Wake();  // a read under way gives up
 }
 
+void X11ClipboardReader::ReadOnce() {
+  readOnce_ = true;
+  Wake();
+}
+
 void X11ClipboardReader::Run() {
   const Atoms& a = *atoms_;
   Session session(connection_, window_, wake_[0], xfixesEvent_, a.clipboard, a.properties, options_.stepDeadline,
@@ -308,12 +319,81 @@ void X11ClipboardReader::Run() {
   const auto own = [&](uint32_t owner) {
     return options_.ownMask && (owner & ~options_.ownMask) == options_.ownBase;
   };
+  // The owner's text, read under `session`'s conditions; nullopt when it did
+  // not answer, refused, or (with `honourSecret`) marked it secret.
+  const auto readTextOrThrow = [&](bool honourSecret) -> std::optional<QString> {
+    std::optional<Session::Answer> targets = session.Convert(a.targets);
+    if (!targets) return std::nullopt;
+    std::vector<uint32_t> offered = AtomList(targets->data);
+    const auto has = [&](uint32_t atom) { return std::find(offered.begin(), offered.end(), atom) != offered.end(); };
+    if (honourSecret && has(a.secretHint)) {
+      std::optional<Session::Answer> hint = session.Convert(a.secretHint);
+      // Unreadable counts as secret: the owner did say there was a hint.
+      if (!hint || hint->data == "secret") return std::nullopt;
+    }
+    uint32_t target = XCB_NONE;
+    if (targets->type == XCB_NONE) {
+      target = a.utf8;  // an owner without a list of formats: ask for text all the same
+    } else {
+      for (uint32_t candidate : {a.utf8, a.textUtf8, a.textPlain, a.string}) {
+        if (has(candidate)) {
+          target = candidate;
+          break;
+        }
+      }
+      if (target == XCB_NONE) return QString();  // no text among the formats
+    }
+    std::optional<Session::Answer> answer = session.Convert(target);
+    if (!answer) return std::nullopt;
+    if (answer->type == XCB_NONE) {
+      if (targets->type == XCB_NONE) return QString();
+      return std::nullopt;  // it offered text, then refused it
+    }
+    std::string data = std::move(answer->data);
+    if (answer->type == a.incr) {
+      std::optional<std::string> rest = session.ReadIncrementally(XCB_NONE);
+      if (!rest) return std::nullopt;
+      data = std::move(*rest);
+    }
+    if (target == a.string)
+      return QString::fromLatin1(data.data(), static_cast<qsizetype>(data.size()));
+    return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
+  };
+  // A text too large for the memory left is not read: the thread lives on.
+  const auto readText = [&](bool honourSecret) -> std::optional<QString> {
+    try {
+      return readTextOrThrow(honourSecret);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  };
+
   while (!quit_) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
       session.Take(event);
       std::free(event);
     }
-    if (xcb_connection_has_error(connection_)) return;
+    if (xcb_connection_has_error(connection_)) {
+      if (readOnce_.exchange(false)) emit finishedReadOnce(false, QString());
+      return;
+    }
+    if (readOnce_.exchange(false)) {
+      Freed<xcb_get_selection_owner_reply_t> owner(
+          xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, a.clipboard), nullptr));
+      if (!owner || owner->owner == XCB_NONE) {
+        emit finishedReadOnce(static_cast<bool>(owner), QString());
+        continue;
+      }
+      session.reading = owner->owner;
+      session.once = true;
+      session.ownerChanged = session.ownerGone = false;
+      std::optional<QString> text = readText(false);
+      session.reading = XCB_NONE;
+      session.once = false;
+      const bool whole = text && !session.ownerChanged && !session.ownerGone;
+      emit finishedReadOnce(whole, whole ? *std::move(text) : QString());
+      continue;
+    }
     if (const int64_t since = catchUpSince_.exchange(-1); since >= 0) {
       const Clock::time_point from{std::chrono::nanoseconds(since)};
       if (session.latestAt > from && armed_) {
@@ -337,44 +417,8 @@ void X11ClipboardReader::Run() {
     session.reading = change.owner;
     session.readingGeneration = change.generation;
     session.ownerChanged = session.ownerGone = false;
-    std::optional<QString> text = [&]() -> std::optional<QString> {
-      std::optional<Session::Answer> targets = session.Convert(a.targets);
-      if (!targets) return std::nullopt;
-      std::vector<uint32_t> offered = AtomList(targets->data);
-      const auto has = [&](uint32_t atom) { return std::find(offered.begin(), offered.end(), atom) != offered.end(); };
-      if (has(a.secretHint)) {
-        std::optional<Session::Answer> hint = session.Convert(a.secretHint);
-        // Unreadable counts as secret: the owner did say there was a hint.
-        if (!hint || hint->data == "secret") return std::nullopt;
-      }
-      uint32_t target = XCB_NONE;
-      if (targets->type == XCB_NONE) {
-        target = a.utf8;  // an owner without a list of formats: ask for text all the same
-      } else {
-        for (uint32_t candidate : {a.utf8, a.textUtf8, a.textPlain, a.string}) {
-          if (has(candidate)) {
-            target = candidate;
-            break;
-          }
-        }
-        if (target == XCB_NONE) return QString();  // no text among the formats
-      }
-      std::optional<Session::Answer> answer = session.Convert(target);
-      if (!answer) return std::nullopt;
-      if (answer->type == XCB_NONE) {
-        if (targets->type == XCB_NONE) return QString();
-        return std::nullopt;  // it offered text, then refused it
-      }
-      std::string data = std::move(answer->data);
-      if (answer->type == a.incr) {
-        std::optional<std::string> rest = session.ReadIncrementally(XCB_NONE);
-        if (!rest) return std::nullopt;
-        data = std::move(*rest);
-      }
-      if (target == a.string)
-        return QString::fromLatin1(data.data(), static_cast<qsizetype>(data.size()));
-      return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
-    }();
+    session.once = false;
+    std::optional<QString> text = readText(true);
     session.reading = XCB_NONE;
     // A read that overlapped a change of owner may mix two owners' answers.
     if (!text || session.ownerChanged || session.ownerGone) continue;

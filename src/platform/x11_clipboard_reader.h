@@ -41,9 +41,12 @@ class X11ClipboardReader : public ClipboardReader {
   void StartSince(std::chrono::steady_clock::time_point since) override;
   void Stop() override;
   bool IsStarted() const override { return started_; }
+  bool CanReadOnce() const override { return true; }
+  void ReadOnce() override;
 
  signals:
   void finishedRead(const QString& text, quint64 generation);  // from the thread
+  void finishedReadOnce(bool ok, const QString& text);          // from the thread
 
  private:
   struct Atoms;
@@ -60,6 +63,7 @@ class X11ClipboardReader : public ClipboardReader {
   bool started_ = false;
   std::atomic<bool> armed_{false};
   std::atomic<bool> quit_{false};
+  std::atomic<bool> readOnce_{false};
   std::atomic<quint64> generation_{0};
   // Steady-clock nanoseconds of a StartSince the thread has yet to look at; -1 for none.
   std::atomic<int64_t> catchUpSince_{-1};

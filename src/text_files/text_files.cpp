@@ -1,80 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_files/text_files.h"
 
+#include "common/box_insertion.h"
 #include "common/box_text.h"
 #include "platform/platform.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace {
 
-// Reading, converting and laying out a large file takes a moment.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using box_insertion::OffGuiThread;
+using box_insertion::WaitCursor;
 
-// Runs `work` on a thread of its own while the window keeps painting and its
-// timer keeps ticking. User input waits until the work is done, so nothing
-// the user does can meet a half-finished command.
-template <class Work>
-auto OffGuiThread(Work work) {
-  decltype(work()) result{};
-  QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create([&] { result = work(); }));
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  worker->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  // The loop also ends when the program is quitting; the result is still awaited.
-  worker->wait();
-  return result;
-}
-
-// Puts `text` into the box at `position`, or in place of everything, as one
-// undo step. A large text goes in a piece at a time with the window painting
-// in between, so that a long file does not freeze it; user input waits.
+// Puts `text` into the box at `position`, or in place of everything, as one undo step.
 void InsertInPieces(QPlainTextEdit& box, int position, const QString& text, bool replaceAll) {
-  constexpr qsizetype kPiece = qsizetype{1} << 20;
-  const qsizetype size = text.size();
-  int at = position;
-  qsizetype from = 0;
-  do {
-    qsizetype to = std::min(size, from + kPiece);
-    // Not between CR and LF, which would make two line breaks, nor inside a
-    // surrogate pair.
-    while (to < size && to > from + 1 && ((text[to - 1] == u'\r' && text[to] == u'\n') || text[to - 1].isHighSurrogate()))
-      --to;
-    QTextCursor cursor(box.document());
-    if (from == 0) {
-      cursor.beginEditBlock();
-      if (replaceAll) cursor.select(QTextCursor::Document);
-      else cursor.setPosition(at);
-    } else {
-      // A position, not the cursor of the piece before: should the tick
-      // append a clipping meanwhile, it stays after the file's text.
-      cursor.joinPreviousEditBlock();
-      cursor.setPosition(at);
-    }
-    cursor.insertText(from == 0 && to == size ? text : text.mid(from, to - from));
-    at = cursor.position();
-    cursor.endEditBlock();
-    from = to;
-    if (from < size) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  } while (from < size);
+  box_insertion::InsertInPieces(*box.document(), position, replaceAll ? -1 : 0, text);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ if mode == "big":  # lines of 64 bytes, numbered so a lost or doubled chunk show
 if mode == "dies-incr":
     text = b"x" * (4 * 1024 * 1024)
 served = 0
-incr = {}  # (requestor, property) -> bytes still to send
+incr = {}  # (requestor, property) -> [requestor, offset of the bytes still to send]
 
 
 def own():
@@ -80,7 +80,7 @@ def answer(req):
     if len(text) > CHUNK:
         req.requestor.change_attributes(event_mask=X.PropertyChangeMask)
         req.requestor.change_property(prop, INCR, 32, [len(text)])
-        incr[(req.requestor.id, prop)] = [req.requestor, text]
+        incr[(req.requestor.id, prop)] = [req.requestor, 0]
         notify(req, prop)
         return
     req.requestor.change_property(prop, UTF8, 8, text)
@@ -94,15 +94,16 @@ def next_chunk(ev):
     key = (ev.window.id, ev.atom)
     if ev.state != X.PropertyDelete or key not in incr:
         return
-    requestor, rest = incr[key]
-    chunk, rest = rest[:CHUNK], rest[CHUNK:]
+    requestor, offset = incr[key]
+    # An offset, not the rest sliced off: a copy of hundreds of MB per chunk would crawl.
+    chunk = text[offset:offset + CHUNK]
     requestor.change_property(ev.atom, UTF8, 8, chunk)
     d.flush()
     if mode == "dies-incr":
         d.sync()
         sys.exit(0)
     if chunk:
-        incr[key][1] = rest
+        incr[key][1] = offset + len(chunk)
     else:
         del incr[key]
         served += 1

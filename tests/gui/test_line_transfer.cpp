@@ -5,6 +5,7 @@
 #include "common/appearance.h"
 #include "fake_platform.h"
 #include "line_transfer/fold_caret_line.h"
+#include "common/box_insertion.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "platform/qt_platform.h"
@@ -13,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStatusBar>
 #include <QtTest>
 
 namespace {
@@ -48,6 +52,8 @@ class TestLineTransfer : public QObject {
   void sendsTheSelectionUnchanged_data();
   void sendsTheSelectionUnchanged();
   void writesOnlyWhenTheTextChanges();
+  void largeTextThatDoesNotFitLeavesTheBoxWhole_data();
+  void largeTextThatDoesNotFitLeavesTheBoxWhole();
   void optionsAndWidthChangeWhatIsSent();
   void aRefusedWriteIsTriedAgain();
   void sendsOnceMoreAfterDeactivation();
@@ -111,6 +117,12 @@ void TestLineTransfer::sendsTheSelectionUnchanged_data() {
   QTest::newRow("over a line break: CR LF, no folding, no break added")
       << QString("ab\n") + QString(70, u'y') << 1 << 73 << QString("b\r\n") + QString(70, u'y');
   QTest::newRow("an empty line inside") << "a\n\nb" << 0 << 4 << "a\r\n\r\nb";
+  // Megabytes are taken from the whole text on a worker thread: the same text.
+  QString lines;
+  for (int i = 0; i < 80000; ++i) lines += QStringLiteral("%1 line \u3042\n").arg(i, 7, 10, QChar(u'0'));
+  QString linesOut = lines.mid(3, lines.size() - 6);
+  linesOut.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  QTest::newRow("megabytes over many lines, backwards") << lines << int(lines.size()) - 3 << 3 << linesOut;
 }
 
 void TestLineTransfer::sendsTheSelectionUnchanged() {
@@ -123,6 +135,41 @@ void TestLineTransfer::sendsTheSelectionUnchanged() {
   rig.caretTo(position, anchor);
   rig.form.Timer_Timer();
   QCOMPARE(rig.platform.writes, QStringList{sent});
+}
+
+void TestLineTransfer::largeTextThatDoesNotFitLeavesTheBoxWhole_data() {
+  QTest::addColumn<bool>("watch");
+  QTest::newRow("collected by the watch") << true;
+  QTest::newRow("pasted with Ctrl+V") << false;
+}
+
+void TestLineTransfer::largeTextThatDoesNotFitLeavesTheBoxWhole() {
+  QFETCH(bool, watch);
+  Rig rig;
+  rig.form.Tx->setPlainText(QStringLiteral("keep"));
+  rig.form.Insertion->Fits = [](qsizetype, qsizetype) { return false; };
+  const QString large(box_insertion::kLarge + 5, u'y');
+  if (watch) {
+    rig.form.mnRM_Click();
+    rig.form.Timer_Timer();
+    rig.platform.active = false;
+    rig.form.Timer_Timer();  // the send after leaving the window
+    rig.platform.clipboard = large;
+    rig.form.Timer_Timer();
+    // Taken, so the same text is not tried again on every tick; the bar says why it is not in the box.
+    QCOMPARE(rig.form.LastText, large);
+    QVERIFY2(rig.form.Stb->currentMessage().contains(QStringLiteral("メモリー")), qPrintable(rig.form.Stb->currentMessage()));
+    rig.form.Stb->clearMessage();
+    rig.form.Timer_Timer();
+    QCOMPARE(rig.form.Stb->currentMessage(), QString());
+  } else {
+    QGuiApplication::clipboard()->setText(large);
+    rig.form.Tx->paste();
+    QCOMPARE(rig.platform.errors.size(), 1);
+    QVERIFY(rig.platform.errors.constFirst().contains(QStringLiteral("メモリー")));
+  }
+  QCOMPARE(rig.text(), QStringLiteral("keep"));
+  QVERIFY(!rig.form.Tx->document()->isUndoAvailable());
 }
 
 void TestLineTransfer::writesOnlyWhenTheTextChanges() {
