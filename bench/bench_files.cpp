@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "ratio_reporter.h"
+#include "stall_meter.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -199,24 +200,14 @@ void BM_IconvToolEncode(benchmark::State& state) {
 void BM_Open(benchmark::State& state) {
   const Files& f = TheFiles();
   Window& w = TheWindow();
-  QElapsedTimer clock;
-  qint64 last = 0;
+  StallMeter meter;
   qint64 longest = 0;
-  QTimer probe;
-  probe.setInterval(5);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
   for (auto _ : state) {
     ResetBox(state);
     w.platform.dialog.answers = {f.cp932};
-    clock.start();
-    last = 0;
-    probe.start();
+    meter.Start();
     w.form.mnFO_Click();
-    probe.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    longest = std::max(longest, meter.Stop());
   }
   if (w.form.Tx->document()->characterCount() != f.boxCharacters) state.SkipWithError("the box does not hold the file");
   state.SetBytesProcessed(state.iterations() * f.bytes.size());
@@ -245,15 +236,8 @@ void BM_Save(benchmark::State& state) {
   const Files& f = TheFiles();
   Window& w = TheWindow();
   w.form.Tx->setPlainText(f.text);
-  QElapsedTimer clock;
-  qint64 last = 0;
+  StallMeter meter;
   qint64 longest = 0;
-  QTimer probe;
-  probe.setInterval(5);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
   QFile::remove(f.saved);
   QFile::remove(f.saved + QStringLiteral(".link"));
   if (!WriteFile(f.saved, "old")) state.SkipWithError("cannot write the old file");
@@ -262,12 +246,9 @@ void BM_Save(benchmark::State& state) {
     state.SkipWithError("cannot make the second name");
   for (auto _ : state) {
     w.platform.dialog.answers = {f.saved};
-    clock.start();
-    last = 0;
-    probe.start();
+    meter.Start();
     w.form.mnFS_Click();
-    probe.stop();
-    longest = std::max(longest, clock.elapsed() - last);
+    longest = std::max(longest, meter.Stop());
   }
   QFile saved(f.saved);
   if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != f.bytes) state.SkipWithError("the saved file differs");

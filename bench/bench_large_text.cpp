@@ -9,6 +9,7 @@
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
+#include "stall_meter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,23 +85,13 @@ int RunCase(const QString& route, int megabytes) {
     if (!owner.waitForReadyRead(300000)) return 1;
     QTest::qWait(300);  // the window hears that it no longer owns the clipboard
   }
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0;
-  qint64 longest = 0;
-  QTimer meter;
-  meter.setInterval(5);
-  QObject::connect(&meter, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  meter.start();
+  StallMeter meter;
+  meter.Start();
   if (route == QLatin1String("open")) form.mnFO_Click();
   if (route == QLatin1String("paste")) form.Tx->paste();
   while (form.Tx->document()->blockCount() < blocks || QGuiApplication::overrideCursor()) QTest::qWait(5);
-  const qint64 took = clock.elapsed();
-  longest = std::max(longest, took - last);
-  std::printf("result %lld %lld %lld\n", static_cast<long long>(longest), static_cast<long long>(took),
+  const qint64 took = meter.Elapsed();
+  std::printf("result %lld %lld %lld\n", static_cast<long long>(meter.Longest()), static_cast<long long>(took),
               static_cast<long long>(ResidentPeakMb()));
   if (route == QLatin1String("open")) {
     // The other way: the whole text selected (Ctrl+Home, Ctrl+Shift+End), sent
@@ -113,25 +104,21 @@ int RunCase(const QString& route, int megabytes) {
     all.movePosition(QTextCursor::Start);
     all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     const qint64 whole = form.Tx->document()->characterCount() - 1 + form.Tx->document()->blockCount() - 1;
-    longest = 0;
-    clock.restart();
-    last = 0;
+    meter.Start();
     form.Tx->setTextCursor(all);
     while (form.LastText.size() != whole) QTest::qWait(5);
-    const qint64 sent = clock.elapsed();
-    const qint64 sendStall = std::max(longest, sent - last);
-    longest = 0;
+    const qint64 sent = meter.Elapsed();
+    const qint64 sendStall = meter.Longest();
+    meter.Start();
     QTest::qWait(1000);
-    const qint64 tickStall = std::max(longest, clock.elapsed() - last);  // the unchanged selection's ticks
-    longest = 0;
-    clock.restart();
-    last = 0;
+    const qint64 tickStall = meter.Longest();  // the unchanged selection's ticks
+    meter.Start();
     QProcess reader;
     reader.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
     while (reader.state() != QProcess::NotRunning) QTest::qWait(5);
-    const qint64 served = clock.elapsed();
+    const qint64 served = meter.Elapsed();
     std::printf("sent %lld %lld %lld %lld %lld %s\n", static_cast<long long>(sendStall), static_cast<long long>(sent),
-                static_cast<long long>(tickStall), static_cast<long long>(std::max(longest, served - last)),
+                static_cast<long long>(tickStall), static_cast<long long>(meter.Longest()),
                 static_cast<long long>(served), reader.readAllStandardOutput().trimmed().constData());
   }
   owner.kill();
