@@ -44,8 +44,12 @@ class LineTransfer : public QObject {
 
   void SendLine();
   void Tick();
+  // Between ticks: once another program's paste is over, the next line goes
+  // out at once, so fast pastes each get their own line.
+  void PasteCheck();
 
  private:
+  void pasteCheck(bool option, bool active);
   void arm();
   bool connectReader();
   void disarm();
