@@ -16,6 +16,9 @@ packages=(
   acl
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
+  # Programs that paste line after line in the e2e tests: a terminal, a GTK
+  # and a Qt text editor.
+  xterm mousepad featherpad
 )
 
 missing=()
