@@ -17,9 +17,11 @@ namespace line_transfer {
 // managers read within a few ms of a change).
 inline constexpr qint64 kManagerReadMs = 150;
 // Text requests this soon after a write from the active window's own client
-// mirror the change (a remote-desktop viewer, a virtual machine window reads
-// 1–14 ms after it); a paste by key comes 40 ms or more after the write.
-inline constexpr qint64 kMirrorReadMs = 30;
+// mirror the change: a remote-desktop viewer or a virtual machine window reads
+// 1–14 ms after it, over 30 ms on a loaded machine. A paste by key comes 40 ms
+// or more after a write, and pastes 0.3 s apart about 200 ms after the write
+// that followed the one before.
+inline constexpr qint64 kMirrorReadMs = 100;
 // A paste's requests are over once its client has been quiet this long
 // (every program measured made all of one paste's requests within 40 ms).
 inline constexpr qint64 kQuietMs = 70;

@@ -314,11 +314,11 @@ void E2eNextLine::eagerReaderInFrontMovesNothing() {
     got << QString::fromUtf8(e2e::ClipboardOut());
     QTest::qWait(1200);
   }
+  const QList<QByteArray> reads = reader.readAllStandardOutput().trimmed().split('\n');
+  qInfo("eager reads (ms after the change, text): %s", reads.join(" / ").constData());
   QCOMPARE(got, (QStringList{QString::fromUtf8(Sent(0)), QString::fromUtf8(Sent(1)), QString::fromUtf8(Sent(2))}));
   QCOMPARE(caretLine(), 3);
   // It did read each new line, soon after it went out.
-  const QList<QByteArray> reads = reader.readAllStandardOutput().trimmed().split('\n');
-  qInfo("eager reads (ms after the change, text): %s", reads.join(" / ").constData());
   QCOMPARE(reads.size(), 3);
   QCOMPARE(reads.constLast().split(' ').value(1), Sent(3).toHex());
 }

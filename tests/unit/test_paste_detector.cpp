@@ -151,8 +151,8 @@ class TestPasteDetector : public QObject {
     QTest::newRow("in front, before the window is seen to have left") << "-@0 w@0 A@1000#5 x@1050#5 +@1200"
                                                                       << "1120";
     QTest::newRow("in front, mirroring every change, never pastes")
-        << "A@0#5 w@0 x@1#5 w@1000 o@1002#5 x@1014#5 w@2000 x@2029#5" << "";
-    QTest::newRow("in front, a read 30 ms after the write pastes") << "A@0#5 w@0 x@30#5" << "100";
+        << "A@0#5 w@0 x@1#5 w@1000 o@1002#5 x@1014#5 w@2000 x@2099#5" << "";
+    QTest::newRow("in front, a read 100 ms after the write pastes") << "A@0#5 w@0 x@100#5" << "180";
     QTest::newRow("in front, target lists alone never paste") << "A@0#5 w@0 o@1000#5 o@1300#5 o@1600#5" << "";
     QTest::newRow("in front, pastes though it polled while behind")
         << "-@0 x@0#5 x@500#5 +@600 A@800#5 x@1000#5 x@1300#5" << "1080 1380";
