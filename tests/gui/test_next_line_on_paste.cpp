@@ -140,16 +140,17 @@ void TestNextLineOnPaste::fastPastesByTheProgramInFront() {
       rig.run(20);
     }
   };
+  QStringList pasted;  // what each paste got
   for (int i = 0; i < 5; ++i) {
     const qint64 at = left + first + i * interval;
     runUntil(at);
+    pasted << rig.platform.clipboard;
     rig.pasteInFront(at - rig.platform.now);
   }
   runUntil(rig.platform.now + 1000);
   QCOMPARE(rig.caretLine(), 4);
-  QCOMPARE(rig.platform.writes.mid(1),
-           (QStringList{QStringLiteral("0123456789\r\nAB\r\n"), QStringLiteral("three\r\n"),
-                        QStringLiteral("four\r\n"), QStringLiteral("five\r\n")}));
+  QCOMPARE(pasted, (QStringList{QStringLiteral("one\r\n"), QStringLiteral("0123456789\r\nAB\r\n"),
+                                QStringLiteral("three\r\n"), QStringLiteral("four\r\n"), QStringLiteral("five\r\n")}));
 }
 
 void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {
