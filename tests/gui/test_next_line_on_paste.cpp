@@ -146,6 +146,9 @@ void TestNextLineOnPaste::fastPastesByTheProgramInFront() {
     runUntil(at);
     pasted << rig.platform.clipboard;
     rig.pasteInFront(at - rig.platform.now);
+    // The next line is out once the paste's requests are over, not at a later tick.
+    runUntil(at + 95);
+    if (i < 4) QVERIFY2(rig.platform.clipboard != pasted.last(), qPrintable(QString::number(i)));
   }
   runUntil(rig.platform.now + 1000);
   QCOMPARE(rig.caretLine(), 4);
