@@ -429,4 +429,7 @@ void MainForm::replaceText(const QString& text) {
 void MainForm::SendLine() { Transfer.SendLine(); }
 
 void MainForm::Timer_Timer() { Transfer.Tick(); }
-void MainForm::PasteTimer_Timer() { Transfer.PasteCheck(); }
+void MainForm::PasteTimer_Timer() {
+  // Waits with the ticks while a file command holds them.
+  if (!Timer->signalsBlocked()) Transfer.PasteCheck();
+}

@@ -68,6 +68,7 @@ class TestNextLineOnPaste : public QObject {
   void eachPasteSendsTheNextLine();
   void fastPastesByTheProgramInFront_data();
   void fastPastesByTheProgramInFront();
+  void pasteChecksWaitWhileTheTicksAreHeld();
   void requestStreamsAfterAWrite_data();
   void requestStreamsAfterAWrite();
 };
@@ -154,6 +155,27 @@ void TestNextLineOnPaste::fastPastesByTheProgramInFront() {
   QCOMPARE(rig.caretLine(), 4);
   QCOMPARE(pasted, (QStringList{QStringLiteral("one\r\n"), QStringLiteral("0123456789\r\nAB\r\n"),
                                 QStringLiteral("three\r\n"), QStringLiteral("four\r\n"), QStringLiteral("five\r\n")}));
+}
+
+void TestNextLineOnPaste::pasteChecksWaitWhileTheTicksAreHeld() {
+  // A file command holds the ticks while it changes the box piece by piece.
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.run(300);
+  rig.platform.active = false;
+  rig.run(100);
+  rig.pasteInFront(10);
+  {
+    const QSignalBlocker hold(rig.form.Timer);
+    for (int i = 0; i < 10; ++i) {
+      rig.platform.now += 20;
+      rig.form.PasteTimer_Timer();
+    }
+    QCOMPARE(rig.caretLine(), 0);
+  }
+  rig.platform.now += 20;
+  rig.form.PasteTimer_Timer();
+  QCOMPARE(rig.caretLine(), 1);
 }
 
 void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {
