@@ -11,7 +11,6 @@
 
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -266,16 +265,14 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   form_->Tx->setPlainText(kLines.join(u'\n'));
   QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
   QTest::qWait(300);
-  e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-  // The keys go out on a schedule, without waiting for xdotool, while this
-  // process answers the pastes.
-  QElapsedTimer clock;
-  clock.start();
-  for (int i = 0; i < 5; ++i) {
-    const qint64 at = first + qint64{i} * interval;
-    QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= at; }, 5000));
-    e2e::KeyDetached(pasteKey);
-  }
+  // One xdotool run switches and keeps the schedule, so the start of a process
+  // never stretches or squeezes an interval; this process answers the pastes
+  // meanwhile.
+  const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 3); };
+  QStringList keys{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                   QStringLiteral("sleep"), seconds(first), QStringLiteral("key"), pasteKey};
+  for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKey;
+  e2e::Run(QStringLiteral("xdotool"), keys);
   QTest::qWait(1000);
   // cat writes each line as it comes; the editors save on Ctrl+S.
   if (program != u"xterm") e2e::KeyDetached(QStringLiteral("ctrl+s"));
