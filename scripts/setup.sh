@@ -20,6 +20,9 @@ packages=(
   at-spi2-core dbus-daemon dbus-bin procps python3-pyatspi gir1.2-atspi-2.0 qt6-base-private-dev
   libxcb-xfixes0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
+  # Programs that paste line after line in the e2e tests: a terminal, a GTK
+  # and a Qt text editor.
+  xterm mousepad featherpad
 )
 
 missing=()

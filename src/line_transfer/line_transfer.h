@@ -47,6 +47,9 @@ class LineTransfer : public QObject {
 
   void SendLine();
   void Tick();
+  // Between ticks: once another program's paste is over, the next line goes
+  // out at once, so fast pastes each get their own line.
+  void PasteCheck();
 
   // How collected texts go into the box (a large one as a file does); without
   // one, they go in at once and the tick is not held.
@@ -58,6 +61,7 @@ class LineTransfer : public QObject {
   void Refused(const QString& why);
 
  private:
+  void pasteCheck(bool option, bool active);
   void arm();
   bool connectReader();
   void disarm();

@@ -7,12 +7,18 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-bool NextLineOnPaste::PasteSeen(bool armed) {
-  // Requests are taken while disarmed too, so a polling manager is known
-  // before it matters.
-  for (const ClipboardRequest& request : platform_.TakeClipboardRequests())
-    detector_.Requested(request.receivedMs, request.requestor, line_transfer::IsTextTarget(request.target), armed);
-  return detector_.Due(platform_.NowMs(), armed);
+bool NextLineOnPaste::PasteSeen(bool option, bool active) {
+  const qint64 now = platform_.NowMs();
+  detector_.Seen(now, active);
+  // Taken while the window is active or the option off too, so a polling
+  // manager is known before it matters.
+  for (const ClipboardRequest& request : platform_.TakeClipboardRequests()) {
+    // Where the client is not known, its window stands for it.
+    const quint32 client = request.client ? request.client : request.requestor;
+    detector_.Requested({request.receivedMs, client, request.activeClient, line_transfer::IsTextTarget(request.target)},
+                        option);
+  }
+  return detector_.Due(now, option, active);
 }
 
 void NextLineOnPaste::Wrote() { detector_.Wrote(platform_.NowMs()); }

@@ -13,9 +13,9 @@ class NextLineOnPaste {
  public:
   explicit NextLineOnPaste(Platform& platform) : platform_(platform) {}
 
-  // Takes the clipboard requests since the last tick; true when a paste has
-  // just completed and `armed` (the option on, the window inactive).
-  bool PasteSeen(bool armed);
+  // Takes the clipboard requests since the last check; true when another
+  // program's paste has just completed and the option is on.
+  bool PasteSeen(bool option, bool active);
   // The program's text went on the clipboard.
   void Wrote();
   // The caret to the start of the line after the caret line; false, and the

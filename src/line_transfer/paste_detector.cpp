@@ -15,11 +15,42 @@ void PasteDetector::Wrote(qint64 now) {
   wrote_ = true;
 }
 
-void PasteDetector::Requested(qint64 now, quint32 requestor, bool text, bool armed) {
-  if (!text) return;
+void PasteDetector::Seen(qint64 now, bool active) {
+  if (!active) return;
+  everActive_ = true;
+  lastActive_ = now;
+}
+
+void PasteDetector::start(const PasteRequest& request, bool proven) {
+  pending_ = true;
+  proven_ = proven;
+  pasteClient_ = request.client;
+  pasteLast_ = request.at;
+}
+
+void PasteDetector::Requested(const PasteRequest& request, bool option) {
+  const qint64 now = request.at;
+  // Whatever else the pasting client asks for while its paste is pending
+  // belongs to that paste.
+  if (pending_ && request.client == pasteClient_) {
+    pasteLast_ = now;
+    return;
+  }
+  const bool sinceWrite = wrote_ && now - lastWrite_ >= 0;
+  if (request.client != 0 && request.client == request.activeClient) {
+    // The program in front pastes: every text read of its own is a paste,
+    // however soon after its last one, unless it only mirrors our write.
+    if (!request.text) return;
+    if (sinceWrite && now - lastWrite_ < kMirrorReadMs) return;
+    if (option && !pending_) start(request, true);
+    return;
+  }
+  if (!request.text) return;  // a target list alone says nothing about polling
   // Forget clients that stopped reading, so the table stays small.
   std::erase_if(readers_, [now](const auto& entry) { return now - entry.second.lastRead > kPollGapMs; });
-  auto [it, fresh] = readers_.try_emplace(requestor, Reader{now, false});
+  // Requests are taken while disarmed too, so a polling manager is known
+  // before it matters.
+  auto [it, fresh] = readers_.try_emplace(request.client, Reader{now, false});
   Reader& reader = it->second;
   if (!fresh && now - reader.lastRead >= kPasteMs) {
     // Another read within kPollGapMs (older readers were just forgotten).
@@ -27,19 +58,21 @@ void PasteDetector::Requested(qint64 now, quint32 requestor, bool text, bool arm
     reader.lastRead = now;
   }
   if (reader.polling) return;
-  if (wrote_ && now - lastWrite_ < kManagerReadMs) return;
-  if (!armed || pending_) return;  // a pending paste takes in the requests that follow it
-  pending_ = true;
-  pasteStart_ = now;
+  if (sinceWrite && now - lastWrite_ < kManagerReadMs) return;
+  const bool away = !everActive_ || now > lastActive_;
+  if (!option || !away || pending_) return;  // a pending paste takes in the requests that follow it
+  start(request, false);
 }
 
-bool PasteDetector::Due(qint64 now, bool armed) {
+bool PasteDetector::Due(qint64 now, bool option, bool active) {
   if (!pending_) return false;
-  if (!armed) {
+  // A paste proven to come from another program in front has happened even
+  // if the window is back by now; one we only guess at is dropped then.
+  if (!option || (active && !proven_)) {
     pending_ = false;
     return false;
   }
-  if (now - pasteStart_ < kPasteMs) return false;
+  if (now - pasteLast_ < kQuietMs) return false;
   pending_ = false;
   return true;
 }

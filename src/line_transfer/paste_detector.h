@@ -2,7 +2,8 @@
 #pragma once
 // Tells pastes of the program's clipboard text from the other requests that
 // reach the clipboard's owner: target lists, a clipboard manager taking its
-// copy, and the several requests one paste may make.
+// copy, a program that mirrors every change, and the several requests one
+// paste may make.
 
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -11,42 +12,67 @@
 
 namespace line_transfer {
 
-// Text requests this soon after a write are a clipboard manager taking its
-// copy (event-driven managers read within a few ms of a change).
+// Text requests this soon after a write, from a client that is not the
+// active window's, are a clipboard manager taking its copy (event-driven
+// managers read within a few ms of a change).
 inline constexpr qint64 kManagerReadMs = 150;
-// Requests this soon after the first text request of a paste belong to it
-// (a program asks for the target list and one or more text forms at once).
+// Text requests this soon after a write from the active window's own client
+// mirror the change: a remote-desktop viewer or a virtual machine window reads
+// 1–14 ms after it, over 30 ms on a loaded machine. A paste by key comes 40 ms
+// or more after a write, and pastes 0.3 s apart about 200 ms after the write
+// that followed the one before.
+inline constexpr qint64 kMirrorReadMs = 100;
+// A paste's requests are over once its client has been quiet this long
+// (every program measured made all of one paste's requests within 40 ms).
+inline constexpr qint64 kQuietMs = 70;
+// Requests this soon after a client's last separate read belong to that
+// read (a program asks for the target list and one or more text forms).
 inline constexpr qint64 kPasteMs = 200;
-// A client whose reads follow each other at most this far apart polls the
-// clipboard (polling managers read every 500 ms, changed or not); pastes a
-// second or more apart never look like that.
+// A client that is not the active window's and whose text reads follow each
+// other at most this far apart polls the clipboard (polling managers read
+// every 500 ms, changed or not).
 inline constexpr qint64 kPollGapMs = 800;
 
 // True for targets that carry the text itself, not a list or a timestamp.
 bool IsTextTarget(QByteArrayView target);
 
-// Times are milliseconds on one monotonic clock. The caller ticks it every
-// 100 ms; `armed` says whether a paste should count now (the option on and
-// the window inactive).
+// One request for the clipboard, as the owner saw it.
+struct PasteRequest {
+  qint64 at = 0;              // when it arrived
+  quint32 client = 0;         // the asking client; 0 when unknown
+  quint32 activeClient = 0;   // the client of the active window then; 0 when unknown
+  bool text = false;          // asks for the text itself
+};
+
+// Times are milliseconds on one monotonic clock. The caller checks every
+// few tens of ms and tells, at each check, whether the option is on and the
+// program's window is active.
 class PasteDetector {
  public:
   // The program put its text on the clipboard.
   void Wrote(qint64 now);
-  // `requestor` asked for the clipboard while the program owned it.
-  void Requested(qint64 now, quint32 requestor, bool text, bool armed);
+  // The window's state at a check, before that check's requests.
+  void Seen(qint64 now, bool active);
+  // Another client asked for the clipboard while the program owned it.
+  void Requested(const PasteRequest& request, bool option);
   // True once for each paste, when its requests are over.
-  bool Due(qint64 now, bool armed);
+  bool Due(qint64 now, bool option, bool active);
 
  private:
   struct Reader {
     qint64 lastRead = 0;  // start of its last separate read
     bool polling = false;
   };
+  void start(const PasteRequest& request, bool proven);
   std::map<quint32, Reader> readers_;
   qint64 lastWrite_ = 0;
   bool wrote_ = false;
+  bool everActive_ = false;
+  qint64 lastActive_ = 0;  // the last check that found the window active
   bool pending_ = false;
-  qint64 pasteStart_ = 0;
+  bool proven_ = false;    // by the active window's client, so never ours
+  quint32 pasteClient_ = 0;
+  qint64 pasteLast_ = 0;   // the pending paste's latest request
 };
 
 }  // namespace line_transfer

@@ -87,9 +87,7 @@ void LineTransfer::Tick() {
   const Options options = options_();
   const bool active = platform_.IsActiveWindow(window_);
   if (active) lastActive_ = std::chrono::steady_clock::now();
-  // Another program pasted the line: the next one goes out at once.
-  const bool armed = options.nextOnPaste && !active && !WasActive;
-  if (nextLine_.PasteSeen(armed) && NextLineOnPaste::MoveToNextLine(*tx_)) SendLine();
+  pasteCheck(options.nextOnPaste, active);
   // The reader is there before the window is left, so it knows what changed since.
   if (options.watch && !reader_) connectReader();
   if (WasActive || active) {
@@ -115,6 +113,13 @@ void LineTransfer::Tick() {
   // No reader on this desktop: look at the clipboard on each tick.
   const std::optional<QString> clip = platform_.ReadClipboard();
   if (clip) collect(*clip);
+}
+
+void LineTransfer::PasteCheck() { pasteCheck(options_().nextOnPaste, platform_.IsActiveWindow(window_)); }
+
+void LineTransfer::pasteCheck(bool option, bool active) {
+  // Another program pasted the line: the next one goes out at once.
+  if (nextLine_.PasteSeen(option, active) && NextLineOnPaste::MoveToNextLine(*tx_)) SendLine();
 }
 
 bool LineTransfer::connectReader() {

@@ -181,6 +181,9 @@ void MainForm::createTimer() {
   Timer->setInterval(100);
   connect(Timer, &QTimer::timeout, this, &MainForm::Timer_Timer);
   Timer->start();
+  PasteTimer = new QTimer(this);
+  PasteTimer->setInterval(20);
+  connect(PasteTimer, &QTimer::timeout, this, &MainForm::PasteTimer_Timer);
 }
 
 void MainForm::Form_Load() {
@@ -373,6 +376,11 @@ void MainForm::mnRP_Click() {
   const bool on = !mnRP->isChecked();
   mnRP->setChecked(on);
   NextOnPaste = on;
+  // Checks between the ticks only while they matter, and never without the ticks.
+  if (on && Timer->isActive())
+    PasteTimer->start();
+  else
+    PasteTimer->stop();
 }
 
 void MainForm::Stb_PanelClick(int panel) {
@@ -385,6 +393,7 @@ void MainForm::mnFC_Click() { replaceText(QString()); }
 void MainForm::closeEvent(QCloseEvent* event) {
   // Closing ends the program without a final send; no tick may make one.
   Timer->stop();
+  PasteTimer->stop();
   QMainWindow::closeEvent(event);
 }
 
@@ -400,6 +409,7 @@ void MainForm::mnFX_Click() {
   // No further ticks or handlers. What was just sent outlives the program:
   // the platform keeps it as the program ends (KeepClipboard).
   Timer->stop();
+  PasteTimer->stop();
   hide();
   QCoreApplication::exit(0);
 }
@@ -419,6 +429,11 @@ void MainForm::replaceText(const QString& text) {
 void MainForm::SendLine() { Transfer.SendLine(); }
 
 void MainForm::Timer_Timer() { Transfer.Tick(); }
+
+void MainForm::PasteTimer_Timer() {
+  // Waits with the ticks while a file command holds them.
+  if (!Timer->signalsBlocked()) Transfer.PasteCheck();
+}
 
 // Large texts from a paste, a drop or the watch.
 

@@ -59,6 +59,7 @@ class MainForm : public QMainWindow {
   QStatusBar* Stb = nullptr;
   std::array<StatusPanel*, 3> Panels{};  // status-bar panels 1..3
   QTimer* Timer = nullptr;
+  QTimer* PasteTimer = nullptr;  // while the option is on: a paste's end is seen within 20 ms
   QMenu* mnF = nullptr;
   QAction* mnFO = nullptr;
   QAction* mnFA = nullptr;
@@ -97,6 +98,7 @@ class MainForm : public QMainWindow {
   // Clipboard exchange (line_transfer/).
   void SendLine();
   void Timer_Timer();
+  void PasteTimer_Timer();
 
   // Text files (text_files/).
   std::unique_ptr<TextFileCommands> TextFiles;

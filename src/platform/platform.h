@@ -58,6 +58,8 @@ struct ClipboardRequest {
   quint32 requestor = 0;   // the asking client's window
   quint32 time = 0;        // the asking client's timestamp; 0 for "now"
   qint64 receivedMs = 0;   // when it arrived, on the clock of NowMs
+  quint32 client = 0;        // the asking client (its resource-id base on X11); 0 when unknown
+  quint32 activeClient = 0;  // the client of the active window when it asked; 0 when unknown
 };
 
 class Platform {

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -20,22 +21,28 @@ std::unique_ptr<X11RequestWatch> X11RequestWatch::Install() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return nullptr;
-  const char name[] = "CLIPBOARD";
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-  if (!reply) return nullptr;
-  const quint32 clipboard = reply->atom;
-  std::free(reply);
-  std::unique_ptr<X11RequestWatch> watch(new X11RequestWatch(c, clipboard));
+  auto intern = [c](std::string_view name) -> quint32 {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const quint32 atom = reply->atom;
+    std::free(reply);
+    return atom;
+  };
+  const quint32 clipboard = intern("CLIPBOARD");
+  if (clipboard == XCB_ATOM_NONE) return nullptr;
+  std::unique_ptr<X11RequestWatch> watch(new X11RequestWatch(c, clipboard, intern("_NET_ACTIVE_WINDOW")));
   qGuiApp->installNativeEventFilter(watch.get());
   return watch;
 }
 
-X11RequestWatch::X11RequestWatch(xcb_connection_t* connection, quint32 clipboard)
-    : connection_(connection), clipboard_(clipboard) {
+X11RequestWatch::X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow)
+    : connection_(connection), clipboard_(clipboard), activeWindow_(activeWindow) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   ownIdBase_ = setup->resource_id_base;
   ownIdMask_ = setup->resource_id_mask;
+  const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+  root_ = screen.rem ? screen.data->root : quint32{XCB_WINDOW_NONE};
 }
 
 X11RequestWatch::~X11RequestWatch() {
@@ -57,8 +64,27 @@ bool X11RequestWatch::nativeEventFilter(const QByteArray& eventType, void* messa
   seen.requestor = request->requestor;
   seen.time = request->time;
   seen.receivedMs = MonotonicMs();
+  // The server gives every client the same id mask, so the id's other bits
+  // name the client that made the window.
+  seen.client = request->requestor & ~ownIdMask_;
+  seen.activeClient = ActiveClient();
   seen_.push_back(std::move(seen));
   return false;  // Qt answers it as usual
+}
+
+quint32 X11RequestWatch::ActiveClient() {
+  // Asked at each request: the active window may have changed since the last.
+  if (activeWindow_ == XCB_ATOM_NONE || root_ == XCB_WINDOW_NONE) return 0;
+  quint32 client = 0;
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+      const quint32 window = *static_cast<const quint32*>(xcb_get_property_value(reply));
+      if (window != XCB_WINDOW_NONE) client = window & ~ownIdMask_;
+    }
+    std::free(reply);
+  }
+  return client;
 }
 
 QByteArray X11RequestWatch::AtomName(quint32 atom) {

@@ -2,7 +2,8 @@
 #pragma once
 // Sees the requests other X11 clients send for the CLIPBOARD selection while
 // the program owns it, on Qt's own connection and before Qt answers them;
-// Qt still answers every one.
+// Qt still answers every one. Each request carries the asking client and the
+// client of the active window (_NET_ACTIVE_WINDOW) when it came.
 
 #include "platform/platform.h"
 
@@ -28,11 +29,14 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard);
+  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow);
   QByteArray AtomName(quint32 atom);
+  quint32 ActiveClient();  // 0 when no window manager names the active window
 
   xcb_connection_t* connection_;
   quint32 clipboard_;
+  quint32 activeWindow_;  // the _NET_ACTIVE_WINDOW atom
+  quint32 root_ = 0;
   quint32 ownIdBase_, ownIdMask_;  // window ids of this program's own connection
   std::unordered_map<quint32, QByteArray> names_;
   std::vector<ClipboardRequest> seen_;

@@ -11,7 +11,9 @@
 
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QUrl>
@@ -46,6 +48,9 @@ class E2eNextLine : public QObject {
   void gtkProgramPastesTheFiveLines();
   void sameWithAClipboardManager_data();
   void sameWithAClipboardManager();
+  void realProgramPastesTheFiveLines_data();
+  void realProgramPastesTheFiveLines();
+  void eagerReaderInFrontMovesNothing();
   void optionOffNothingMoves();
 
  private:
@@ -185,6 +190,134 @@ void E2eNextLine::sameWithAClipboardManager() {
   // A manager's reads go on; none of them counts as a paste.
   QTest::qWait(1500);
   QCOMPARE(caretLine(), 4);
+}
+
+void E2eNextLine::realProgramPastesTheFiveLines_data() {
+  QTest::addColumn<QString>("program");
+  QTest::addColumn<int>("interval");  // ms between the paste keys
+  QTest::addColumn<int>("first");     // ms from the switch to the first paste key
+  QTest::addColumn<QString>("manager");
+  for (const char* program : {"xterm", "mousepad", "featherpad"}) {
+    for (int interval : {1200, 400, 300})
+      QTest::addRow("%s, %d ms", program, interval) << QString::fromLatin1(program) << interval << 1000 << QString();
+    QTest::addRow("%s, first paste 50 ms after the switch", program)
+        << QString::fromLatin1(program) << 400 << 50 << QString();
+  }
+  QTest::newRow("xterm, 300 ms, parcellite") << "xterm" << 300 << 1000 << "parcellite";
+  QTest::newRow("xterm, 300 ms, xfce4-clipman") << "xterm" << 300 << 1000 << "xfce4-clipman";
+  QTest::newRow("mousepad, 400 ms, parcellite") << "mousepad" << 400 << 1000 << "parcellite";
+  QTest::newRow("featherpad, 400 ms, xfce4-clipman") << "featherpad" << 400 << 1000 << "xfce4-clipman";
+}
+
+// A terminal (Ctrl+Shift+V into `cat > file`), a GTK and a Qt editor (Ctrl+V,
+// then Ctrl+S) paste five times; the file must hold the five lines in order.
+void E2eNextLine::realProgramPastesTheFiveLines() {
+  QFETCH(QString, program);
+  QFETCH(int, interval);
+  QFETCH(int, first);
+  QFETCH(QString, manager);
+  if (QStandardPaths::findExecutable(program).isEmpty()) QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("pasted.txt"));
+  {
+    QFile empty(file);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+  }
+  QProcess managerProcess;
+  auto stopManager = qScopeGuard([&] {
+    managerProcess.terminate();
+    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
+    managerProcess.waitForFinished();
+  });
+  if (!manager.isEmpty()) {
+    managerProcess.start(manager, manager == u"parcellite" ? QStringList{QStringLiteral("-n")} : QStringList{});
+    QVERIFY(managerProcess.waitForStarted());
+    QTest::qWait(1500);
+  }
+
+  QProcess other;
+  // Each editor with a home of its own: no earlier session, no other instance.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), dir.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  other.setProcessEnvironment(env);
+  QString pasteKey = QStringLiteral("ctrl+v");
+  if (program == u"xterm") {
+    pasteKey = QStringLiteral("ctrl+shift+v");
+    other.start(program, {QStringLiteral("-xrm"),
+                          QStringLiteral("XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)"),
+                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
+  } else {
+    other.start(program, {file});
+  }
+  QVERIFY(other.waitForStarted());
+  auto stopOther = qScopeGuard([&] {
+    other.kill();
+    other.waitForFinished();
+  });
+  const QString window = WindowOf(other);
+  QVERIFY(!window.isEmpty());
+  QTest::qWait(1000);  // ready for keys
+
+  QVERIFY(e2e::Activate(*form_));
+  form_->Tx->setPlainText(kLines.join(u'\n'));
+  QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
+  QTest::qWait(300);
+  // One xdotool run switches and keeps the schedule, so the start of a process
+  // never stretches or squeezes an interval; this process answers the pastes
+  // meanwhile.
+  const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 3); };
+  QStringList keys{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                   QStringLiteral("sleep"), seconds(first), QStringLiteral("key"), pasteKey};
+  for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKey;
+  e2e::Run(QStringLiteral("xdotool"), keys);
+  QTest::qWait(1000);
+  // cat writes each line as it comes; the editors save on Ctrl+S.
+  if (program != u"xterm") e2e::KeyDetached(QStringLiteral("ctrl+s"));
+  QStringList lines;
+  const bool saved = QTest::qWaitFor(
+      [&] {
+        QFile pasted(file);
+        if (!pasted.open(QIODevice::ReadOnly)) return false;
+        lines = QString::fromUtf8(pasted.readAll()).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts);
+        return lines == kLines;
+      },
+      5000);
+  QVERIFY2(saved, qPrintable(lines.join(u'|')));
+  QCOMPARE(caretLine(), 4);
+}
+
+// A program in front that reads the text on every clipboard change (as a
+// remote-desktop viewer does) is no paste: each line that goes out after a
+// paste is read at once, and the caret must still move once a paste.
+void E2eNextLine::eagerReaderInFrontMovesNothing() {
+  QProcess reader;
+  reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/eager_reader.py")});
+  QVERIFY(reader.waitForStarted());
+  auto stop = qScopeGuard([&] {
+    reader.kill();
+    reader.waitForFinished();
+  });
+  QVERIFY(QTest::qWaitFor([&] { return reader.canReadLine(); }, 5000));
+  QCOMPARE(reader.readLine().trimmed(), QByteArray("ready"));
+  const QString window = WindowOf(reader);
+  QVERIFY(!window.isEmpty());
+  startOnFirstLine(window);
+  reader.readAllStandardOutput();  // the reads before the pastes
+  QStringList got;
+  for (int i = 0; i < 3; ++i) {
+    got << QString::fromUtf8(e2e::ClipboardOut());
+    QTest::qWait(1200);
+  }
+  const QList<QByteArray> reads = reader.readAllStandardOutput().trimmed().split('\n');
+  qInfo("eager reads (ms after the change, text): %s", reads.join(" / ").constData());
+  QCOMPARE(got, (QStringList{QString::fromUtf8(Sent(0)), QString::fromUtf8(Sent(1)), QString::fromUtf8(Sent(2))}));
+  QCOMPARE(caretLine(), 3);
+  // It did read each new line, soon after it went out.
+  QCOMPARE(reads.size(), 3);
+  QCOMPARE(reads.constLast().split(' ').value(1), Sent(3).toHex());
 }
 
 void E2eNextLine::optionOffNothingMoves() {

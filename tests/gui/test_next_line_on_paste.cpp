@@ -29,20 +29,30 @@ struct Rig {
     c.setPosition(0);
     form.Tx->setTextCursor(c);
   }
-  // The program's ticks over `ms` of time.
+  // The program's ticks and paste checks over `ms` of time.
   void run(qint64 ms) {
     for (const qint64 end = platform.now + ms; platform.now < end;) {
-      platform.now += 100;
-      form.Timer_Timer();
+      platform.now += 20;
+      if (platform.now % 100 == 0)
+        form.Timer_Timer();
+      else if (form.NextOnPaste)
+        form.PasteTimer_Timer();
     }
   }
-  // A request arriving `afterMs` after the current time, before the next tick.
-  void request(const QByteArray& target, qint64 afterMs = 0, quint32 requestor = 7) {
-    platform.requests.push_back({target, requestor, 0, platform.now + afterMs});
+  // A request arriving `afterMs` after the current time, before the next check;
+  // `client` and `activeClient` 0 where the platform can't tell them.
+  void request(const QByteArray& target, qint64 afterMs = 0, quint32 requestor = 7, quint32 client = 0,
+               quint32 activeClient = 0) {
+    platform.requests.push_back({target, requestor, 0, platform.now + afterMs, client, activeClient});
   }
   void paste() {
     request("TARGETS", 10);
     request("text/plain;charset=utf-8", 12);
+  }
+  // Ctrl+V in the program in front (client 5), from a hidden window of its own.
+  void pasteInFront(qint64 afterMs = 0) {
+    request("TARGETS", afterMs, 0x00a00003, 0x00a00000, 0x00a00000);
+    request("UTF8_STRING", afterMs + 2, 0x00a00003, 0x00a00000, 0x00a00000);
   }
   int caretLine() const { return form.Tx->textCursor().blockNumber(); }
 };
@@ -56,6 +66,9 @@ class TestNextLineOnPaste : public QObject {
   void initTestCase() { common::SetUpApplication(); }
   void itemIsTheLastOfTheSettingsMenu();
   void eachPasteSendsTheNextLine();
+  void fastPastesByTheProgramInFront_data();
+  void fastPastesByTheProgramInFront();
+  void pasteChecksWaitWhileTheTicksAreHeld();
   void requestStreamsAfterAWrite_data();
   void requestStreamsAfterAWrite();
 };
@@ -101,6 +114,70 @@ void TestNextLineOnPaste::eachPasteSendsTheNextLine() {
   QCOMPARE(rig.form.Tx->toPlainText(), kFiveLines);
 }
 
+void TestNextLineOnPaste::fastPastesByTheProgramInFront_data() {
+  QTest::addColumn<qint64>("interval");
+  QTest::addColumn<qint64>("first");       // the first paste, ms after leaving the window
+  QTest::addColumn<qint64>("seenLeaving");  // ms after leaving, the window stops looking active
+  QTest::newRow("1.2 s apart") << qint64{1200} << qint64{1000} << qint64{0};
+  QTest::newRow("0.4 s apart") << qint64{400} << qint64{1000} << qint64{0};
+  QTest::newRow("0.3 s apart") << qint64{300} << qint64{1000} << qint64{0};
+  QTest::newRow("first paste 50 ms after leaving") << qint64{400} << qint64{50} << qint64{0};
+  QTest::newRow("first paste before the window looks inactive") << qint64{300} << qint64{50} << qint64{150};
+}
+
+void TestNextLineOnPaste::fastPastesByTheProgramInFront() {
+  QFETCH(qint64, interval);
+  QFETCH(qint64, first);
+  QFETCH(qint64, seenLeaving);
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.run(300);
+  QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("one\r\n")});
+  const qint64 left = rig.platform.now;
+  // Runs to just before `at`, the window looking active until it is seen to have left.
+  auto runUntil = [&](qint64 at) {
+    while (rig.platform.now + 20 < at) {
+      rig.platform.active = rig.platform.now + 20 < left + seenLeaving;
+      rig.run(20);
+    }
+  };
+  QStringList pasted;  // what each paste got
+  for (int i = 0; i < 5; ++i) {
+    const qint64 at = left + first + i * interval;
+    runUntil(at);
+    pasted << rig.platform.clipboard;
+    rig.pasteInFront(at - rig.platform.now);
+    // The next line is out once the paste's requests are over, not at a later tick.
+    runUntil(at + 95);
+    if (i < 4) QVERIFY2(rig.platform.clipboard != pasted.last(), qPrintable(QString::number(i)));
+  }
+  runUntil(rig.platform.now + 1000);
+  QCOMPARE(rig.caretLine(), 4);
+  QCOMPARE(pasted, (QStringList{QStringLiteral("one\r\n"), QStringLiteral("0123456789\r\nAB\r\n"),
+                                QStringLiteral("three\r\n"), QStringLiteral("four\r\n"), QStringLiteral("five\r\n")}));
+}
+
+void TestNextLineOnPaste::pasteChecksWaitWhileTheTicksAreHeld() {
+  // A file command holds the ticks while it changes the box piece by piece.
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.run(300);
+  rig.platform.active = false;
+  rig.run(100);
+  rig.pasteInFront(10);
+  {
+    const QSignalBlocker hold(rig.form.Timer);
+    for (int i = 0; i < 10; ++i) {
+      rig.platform.now += 20;
+      rig.form.PasteTimer_Timer();
+    }
+    QCOMPARE(rig.caretLine(), 0);
+  }
+  rig.platform.now += 20;
+  rig.form.PasteTimer_Timer();
+  QCOMPARE(rig.caretLine(), 1);
+}
+
 void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {
   QTest::addColumn<bool>("option");
   QTest::addColumn<QStringList>("requests");  // target@ms after the write; "active" for the window
@@ -109,11 +186,11 @@ void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {
   QTest::newRow("a paste") << true << r("UTF8_STRING@500") << true;
   QTest::newRow("targets then text across ticks") << true << r("TARGETS@450 UTF8_STRING@560") << true;
   QTest::newRow("several forms for one paste") << true
-                                               << r("TARGETS@400 text/plain;charset=utf-8@410 UTF8_STRING@520")
+                                               << r("TARGETS@400 text/plain;charset=utf-8@410 UTF8_STRING@440")
                                                << true;
   QTest::newRow("option off") << false << r("UTF8_STRING@500") << false;
   QTest::newRow("window active") << true << r("active@0 UTF8_STRING@500") << false;
-  QTest::newRow("window activated while the paste is pending") << true << r("UTF8_STRING@550 active@750") << false;
+  QTest::newRow("window activated while the paste is pending") << true << r("UTF8_STRING@550 active@580") << false;
   QTest::newRow("target list only") << true << r("TARGETS@500") << false;
   QTest::newRow("another form than text") << true << r("text/html@500") << false;
   QTest::newRow("manager reading right after the write") << true << r("TARGETS@3 UTF8_STRING@4") << false;
@@ -131,16 +208,16 @@ void TestNextLineOnPaste::requestStreamsAfterAWrite() {
   rig.run(100);
   QCOMPARE(rig.platform.writes.last(), QStringLiteral("xone\r\n"));
   const qint64 wroteAt = rig.platform.now;
+  const qsizetype writes = rig.platform.writes.size();
   for (const QString& request : requests) {
     const qint64 at = wroteAt + request.section(u'@', 1).toLongLong();
-    if (rig.platform.now + 100 < at) rig.run(((at - rig.platform.now) / 100) * 100);
+    if (rig.platform.now + 20 < at) rig.run(((at - rig.platform.now) / 20) * 20);
     const QString what = request.section(u'@', 0, 0);
     if (what == QLatin1String("active"))
       rig.platform.active = true;
     else
       rig.request(what.toLatin1(), at - rig.platform.now);
   }
-  const qsizetype writes = rig.platform.writes.size();
   rig.run(1000);
   QCOMPARE(rig.caretLine(), moves ? 1 : 0);
   QCOMPARE(rig.platform.writes.size(), writes + (moves ? 1 : 0));

@@ -10,48 +10,65 @@ using line_transfer::PasteDetector;
 
 namespace {
 
-// A request stream as the tick sees it. Tokens, in time order:
-//   w@T     the program writes its text at T (also done after every advance)
-//   x@T#R   a text request from client R at T;  o@T#R  any other target
-//   -@T +@T the option off or the window active from T on / armed again
-//   end@T   the last line is reached: advances write nothing more
-// The program ticks every 100 ms from 0; the result is the ticks at which
+// A request stream as the checks see it. Tokens, in time order:
+//   w@T      the program writes its text at T (also done after every advance)
+//   x@T#R    a text request from client R at T;  o@T#R  any other target
+//   A@T#R    from T on the active window belongs to client R (0: unknown, as
+//            at the start)
+//   -@T +@T  the program's window active from T on / away again
+//   off@T on@T  the option off / on again (on at the start)
+//   end@T    the last line is reached: advances write nothing more
+// The program checks every 20 ms from 0; the result is the checks at which
 // the caret advanced, space-separated.
 QString Run(const QString& script) {
   struct Step {
-    char kind;
+    QString kind;
     qint64 at;
-    quint32 requestor;
+    quint32 client;
+    quint32 activeClient = 0;  // of requests: the active window's client then
   };
   std::vector<Step> steps;
   for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
     const qsizetype at = token.indexOf(u'@');
     const qsizetype hash = token.indexOf(u'#');
-    const QString kind = token.left(at);
     const qint64 time = token.mid(at + 1, hash < 0 ? -1 : hash - at - 1).toLongLong();
-    const quint32 requestor = hash < 0 ? 0 : token.mid(hash + 1).toUInt();
-    steps.push_back({kind == u"end" ? 'e' : kind.at(0).toLatin1(), time, requestor});
+    const quint32 client = hash < 0 ? 0 : token.mid(hash + 1).toUInt();
+    steps.push_back({token.left(at), time, client});
   }
   const qint64 last = steps.empty() ? 0 : steps.back().at;
   PasteDetector detector;
-  bool armed = true, atEnd = false;
+  bool active = false, option = true, atEnd = false;
+  quint32 activeClient = 0;
   QStringList advances;
   auto step = steps.begin();
-  for (qint64 tick = 0; tick <= last + 2000; tick += 100) {
-    for (; step != steps.end() && step->at <= tick; ++step) {
-      switch (step->kind) {
-        case 'w': detector.Wrote(step->at); break;
-        case 'x': detector.Requested(step->at, step->requestor, true, armed); break;
-        case 'o': detector.Requested(step->at, step->requestor, false, armed); break;
-        case '-': armed = false; break;
-        case '+': armed = true; break;
-        case 'e': atEnd = true; break;
-        default: qFatal("bad token in %s", qPrintable(script));
+  for (qint64 check = 0; check <= last + 2000; check += 20) {
+    // The window's state first, then the requests that came since the last check.
+    std::vector<Step> requests;
+    for (; step != steps.end() && step->at <= check; ++step) {
+      const QString& kind = step->kind;
+      if (kind == u"w") {
+        detector.Wrote(step->at);
+      } else if (kind == u"x" || kind == u"o") {
+        requests.push_back(*step);
+        requests.back().activeClient = activeClient;
+      } else if (kind == u"A") {
+        activeClient = step->client;
+      } else if (kind == u"-" || kind == u"+") {
+        active = kind == u"-";
+      } else if (kind == u"off" || kind == u"on") {
+        option = kind == u"on";
+      } else if (kind == u"end") {
+        atEnd = true;
+      } else {
+        qFatal("bad token in %s", qPrintable(script));
       }
     }
-    if (detector.Due(tick, armed)) {
-      advances << QString::number(tick);
-      if (!atEnd) detector.Wrote(tick);
+    detector.Seen(check, active);
+    for (const Step& r : requests)
+      detector.Requested({r.at, r.client, r.activeClient, r.kind == u"x"}, option);
+    if (detector.Due(check, option, active)) {
+      advances << QString::number(check);
+      if (!atEnd) detector.Wrote(check);
     }
   }
   return advances.join(u' ');
@@ -81,34 +98,68 @@ class TestPasteDetector : public QObject {
   void requestStreams_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("advances");
-    // Patterns seen from xclip -o, a Qt and a GTK text box (Ctrl+V), and the
+    // Clients not known to be the active window's: xclip -o, and the
     // managers xfce4-clipman (reads every form within 5 ms of a change) and
     // parcellite (TARGETS and UTF8_STRING every 500 ms, changed or not).
     QTest::newRow("manager read right after the write") << "w@0 o@1#9 x@2#9 x@3#9 x@4#9 o@2#8" << "";
     QTest::newRow("manager read just inside its window") << "w@0 x@149#9" << "";
-    QTest::newRow("text request just after the window") << "w@0 x@150#1" << "400";
-    QTest::newRow("single paste (xclip)") << "w@0 x@1010#1" << "1300";
-    QTest::newRow("targets then text (Qt)") << "w@0 o@1000#1 x@1002#1" << "1300";
-    QTest::newRow("text form only (GTK)") << "w@0 x@1000#1" << "1200";
-    QTest::newRow("browser-style triple request") << "w@0 o@1000#1 x@1010#1 x@1040#1 x@1150#1" << "1300";
+    QTest::newRow("text request just after the window") << "w@0 x@150#1" << "220";
+    QTest::newRow("single paste (xclip)") << "w@0 x@1010#1" << "1080";
+    QTest::newRow("targets then text") << "w@0 o@1000#1 x@1002#1" << "1080";
+    QTest::newRow("requests over 40 ms: one paste, the late read a manager's") << "w@0 o@1000#1 x@1010#1 x@1040#1 x@1150#1"
+                                                                            << "1120";
     QTest::newRow("targets only") << "w@0 o@1000#1 o@2000#1 o@3000#2" << "";
-    QTest::newRow("two pastes 1 s apart") << "w@0 x@1000#1 x@2000#1" << "1200 2200";
+    QTest::newRow("two pastes 1 s apart") << "w@0 x@1000#1 x@2000#1" << "1080 2080";
     QTest::newRow("five pastes 1 s apart, two programs")
-        << "w@0 x@1000#1 x@2000#2 x@3000#1 o@4000#2 x@4001#2 x@5000#1" << "1200 2200 3200 4300 5200";
-    QTest::newRow("second paste inside the manager window is missed") << "w@0 x@1000#1 x@1300#2" << "1200";
-    QTest::newRow("double paste counts once; the paste 1 s later counts") << "w@0 x@1000#1 x@1500#1 x@2500#1"
-                                                                          << "1200 2700";
-    QTest::newRow("a pending paste takes in a quick second one") << "w@0 x@1000#1 x@1080#2" << "1200";
+        << "w@0 x@1000#1 x@2000#2 x@3000#1 o@4000#2 x@4001#2 x@5000#1" << "1080 2080 3080 4080 5080";
+    QTest::newRow("another client 0.3 s later") << "w@0 x@1000#1 x@1300#2" << "1080 1380";
+    QTest::newRow("another client inside the manager window is missed") << "w@0 x@1000#1 x@1100#2" << "1080";
+    QTest::newRow("same client behind again within 0.8 s is taken for a poller")
+        << "w@0 x@1000#1 x@1500#1 x@2500#1" << "1080 2580";
+    QTest::newRow("a pending paste takes in a quick second one") << "w@0 x@1000#1 x@1040#2" << "1080";
     QTest::newRow("polling manager never counts once known")
         << "-@0 x@50#9 x@550#9 +@900 x@1050#9 x@1100#1 x@1550#9 x@2050#9 x@2100#1 x@2550#9 x@3050#9 x@3100#1"
-        << "1300 2300 3300";
-    QTest::newRow("poller that stopped counts again") << "-@0 x@50#9 x@550#9 +@600 x@2000#9" << "2200";
-    QTest::newRow("window active or option off") << "-@0 x@1000#1 x@2000#2" << "";
-    QTest::newRow("deactivated while the paste is pending") << "w@0 x@1000#1 -@1100 +@1300" << "";
-    QTest::newRow("armed again later") << "-@0 x@1000#1 +@1500 x@2000#1" << "2200";
+        << "1180 2180 3180";
+    QTest::newRow("poller that stopped counts again") << "-@0 x@50#9 x@550#9 +@600 x@2000#9" << "2080";
+    QTest::newRow("window active") << "-@0 x@1000#1 x@2000#2" << "";
+    QTest::newRow("option off") << "off@0 w@0 x@1000#1 A@1500#5 x@2000#5" << "";
+    QTest::newRow("window back while the paste is pending") << "w@0 x@1000#1 -@1040 +@1300" << "";
+    QTest::newRow("armed again later") << "-@0 x@1000#1 +@1500 x@2000#1" << "2080";
+    QTest::newRow("first paste 50 ms after leaving the window") << "-@0 w@0 +@1000 x@1050#1" << "1120";
     QTest::newRow("last line: nothing written, pastes still counted") << "w@0 end@0 x@1000#1 x@2000#1"
-                                                                       << "1200 2200";
-    QTest::newRow("no write yet") << "x@10#1" << "300";
+                                                                       << "1080 2080";
+    QTest::newRow("no write yet") << "x@10#1" << "80";
+    // Faults that once went through.
+    QTest::newRow("target lists never make a poller") << "w@0 o@1000#1 x@1500#1" << "1580";
+    QTest::newRow("a poller reading every 500 ms is never forgotten")
+        << "-@0 x@0#9 x@500#9 +@600 x@1000#9 x@1500#9 x@2000#9 x@2500#9 x@3000#9" << "";
+    QTest::newRow("a poller seen while the window was active stays one after")
+        << "-@0 x@50#9 x@550#9 x@1050#9 +@1100 x@1550#9 x@2050#9" << "";
+
+    // The program in front (client 5 owns the active window) pastes: its
+    // requests come from its own client, often from a hidden window.
+    QTest::newRow("terminal in front, 0.3 s apart")
+        << "A@0#5 w@0 x@1000#5 x@1300#5 x@1600#5 x@1900#5 x@2200#5" << "1080 1380 1680 1980 2280";
+    QTest::newRow("editor in front, targets and text 0.4 s apart")
+        << "A@0#5 w@0 o@1000#5 x@1003#5 o@1400#5 x@1403#5 o@1800#5 x@1803#5" << "1080 1480 1880";
+    QTest::newRow("browser in front: 18 requests in 35 ms") << "A@0#5 w@0 o@1000#5 o@1002#5 o@1004#5 x@1006#5 o@1009#5 o@1011#5 o@1013#5 o@1015#5 o@1017#5 o@1019#5 o@1021#5 o@1023#5 o@1025#5 o@1027#5 o@1029#5 o@1031#5 o@1033#5 o@1035#5" << "1120";
+    QTest::newRow("spreadsheet in front: targets on every change, four text reads a paste")
+        << "A@0#5 w@0 o@2#5 x@1000#5 x@1001#5 x@1003#5 x@1005#5 o@1082#5 x@1400#5 x@1401#5 x@1403#5 x@1405#5 o@1482#5"
+        << "1080 1480";
+    QTest::newRow("in front, first paste 50 ms after leaving the window") << "-@0 w@0 +@1000 A@1000#5 x@1050#5"
+                                                                          << "1120";
+    QTest::newRow("in front, before the window is seen to have left") << "-@0 w@0 A@1000#5 x@1050#5 +@1200"
+                                                                      << "1120";
+    QTest::newRow("in front, mirroring every change, never pastes")
+        << "A@0#5 w@0 x@1#5 w@1000 o@1002#5 x@1014#5 w@2000 x@2099#5" << "";
+    QTest::newRow("in front, a read 100 ms after the write pastes") << "A@0#5 w@0 x@100#5" << "180";
+    QTest::newRow("in front, target lists alone never paste") << "A@0#5 w@0 o@1000#5 o@1300#5 o@1600#5" << "";
+    QTest::newRow("in front, pastes though it polled while behind")
+        << "-@0 x@0#5 x@500#5 +@600 A@800#5 x@1000#5 x@1300#5" << "1080 1380";
+    QTest::newRow("in front, a manager behind still ignored")
+        << "A@0#5 w@0 x@1000#5 o@1082#9 x@1083#9 x@1084#9" << "1080";
+    QTest::newRow("in front 0.4 s apart with a poller behind")
+        << "-@0 x@0#9 x@500#9 +@600 A@600#5 x@1000#9 x@1100#5 x@1500#9 x@1500#5 x@1900#5 x@2000#9" << "1180 1580 1980";
   }
   void requestStreams() {
     QFETCH(QString, script);
