@@ -11,8 +11,6 @@ bool IsTextTarget(QByteArrayView target) {
 }
 
 void PasteDetector::Wrote(qint64 now) {
-  // A client that did not copy the write before is no mirror any more.
-  if (wrote_) std::erase_if(mirrors_, [this](const auto& entry) { return entry.second.copied != lastWrite_; });
   lastWrite_ = now;
   wrote_ = true;
 }
@@ -30,27 +28,6 @@ void PasteDetector::start(const PasteRequest& request, bool proven) {
   pasteLast_ = request.at;
 }
 
-bool PasteDetector::takeCopy(quint32 client, qint64 now, qint64 window) {
-  if (!wrote_ || now < lastWrite_) return false;
-  auto it = mirrors_.find(client);
-  const bool first = it == mirrors_.end() || it->second.copied != lastWrite_;
-  if (now - lastWrite_ < window) {
-    if (first) {
-      const int prompt = it == mirrors_.end() ? 1 : it->second.prompt + 1;
-      mirrors_.insert_or_assign(client, Mirror{lastWrite_, prompt});
-    }
-    return true;
-  }
-  // A client that copied the writes before at once is late with this one
-  // (a loaded machine): its first read is still its copy, not a paste. Once
-  // only, until it is prompt again, so a mirror that went away costs one paste
-  // at most. Not where nobody is named: someone who read our text right after
-  // the last changes (to check it) may paste next.
-  if (client == 0 || !first || it->second.prompt < kMirrorStreak) return false;
-  it->second = Mirror{lastWrite_, 1};
-  return true;
-}
-
 void PasteDetector::Requested(const PasteRequest& request, bool option) {
   const qint64 now = request.at;
   // Whatever else the pasting client asks for while its paste is pending
@@ -64,15 +41,15 @@ void PasteDetector::Requested(const PasteRequest& request, bool option) {
     // The program in front pastes: every text read of its own is a paste,
     // however soon after its last one, unless it only mirrors our write.
     if (!request.text) return;
-    if (takeCopy(request.client, now, kMirrorReadMs)) return;
+    if (sinceWrite && now - lastWrite_ < kMirrorReadMs) return;
     if (option && !pending_) start(request, true);
     return;
   }
   if (!request.text) return;  // a target list alone says nothing about polling
   const bool managerRead = sinceWrite && now - lastWrite_ < kManagerReadMs;
-  // A late copy is neither a paste nor a poll; nor, where nobody is named and
-  // every reader shares one entry, is a manager's copy right after a change.
-  if (takeCopy(request.client, now, kManagerReadMs) && (!managerRead || request.client == 0)) return;
+  // Where nobody is named, every reader shares one entry, and a manager's
+  // copy right after a change must not make the next paste look like a poll.
+  if (request.client == 0 && managerRead) return;
   // Forget clients that stopped reading, so the table stays small.
   std::erase_if(readers_, [now](const auto& entry) { return now - entry.second.lastRead > kPollGapMs; });
   // Requests are taken while disarmed too, so a polling manager is known

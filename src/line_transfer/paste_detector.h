@@ -35,12 +35,6 @@ inline constexpr qint64 kPasteMs = 200;
 // each time, so only reading the same text again this soon polls.
 inline constexpr qint64 kPollGapMs = 800;
 
-// A client whose first text read came within the read windows above after
-// this many of our writes in a row mirrors the clipboard (it keeps a copy of
-// its own): its first read after the next write is its copy too, however late.
-// Only for named clients.
-inline constexpr int kMirrorStreak = 2;
-
 // True for targets that carry the text itself, not a list or a timestamp.
 bool IsTextTarget(QByteArrayView target);
 
@@ -71,15 +65,8 @@ class PasteDetector {
     qint64 lastRead = 0;  // start of its last separate read
     bool polling = false;
   };
-  struct Mirror {
-    qint64 copied = 0;  // the write it took its copy of
-    int prompt = 0;     // writes in a row it copied at once
-  };
   void start(const PasteRequest& request, bool proven);
-  // True when this text read is the client's copy of the latest write.
-  bool takeCopy(quint32 client, qint64 now, qint64 window);
   std::map<quint32, Reader> readers_;
-  std::map<quint32, Mirror> mirrors_;  // clients that copied the latest writes
   qint64 lastWrite_ = 0;
   bool wrote_ = false;
   bool everActive_ = false;

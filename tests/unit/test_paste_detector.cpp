@@ -182,28 +182,6 @@ class TestPasteDetector : public QObject {
                                                                            << "";
     QTest::newRow("unnamed, a poller stopped, pastes count again")
         << "-@0 w@0 x@0 x@500 +@600 x@2000 x@2400" << "2080 2480";
-
-    // Mirrors keep a copy of every change (Mutter's X11 side reads ours about
-    // 11 ms after it, and a paste from a Wayland window then comes through the
-    // same client): on a loaded machine a copy may come late.
-    QTest::newRow("mirror in front, a late copy is not a paste")
-        << "A@0#7 -@0 w@0 x@11#7 w@1000 x@1011#7 +@1100 x@2000#7 x@2180#7 x@3000#7 x@3091#7 x@4000#7"
-        << "2080 3080 4080";
-    QTest::newRow("mirror behind, a late copy is not a paste, nor a poll")
-        << "-@0 w@0 x@11#7 w@1000 x@1011#7 +@1100 x@2000#7 x@2240#7 x@3000#7 x@3091#7 x@4000#7" << "2080 3080 4080";
-    QTest::newRow("mirror in front, pasting 0.4 s apart")
-        << "A@0#7 -@0 w@0 x@5#7 w@1000 x@1011#7 +@1100 x@2000#7 x@2091#7 x@2400#7 x@2491#7 x@2800#7"
-        << "2080 2480 2880";
-    QTest::newRow("mirror that stopped copying costs one paste")
-        << "A@0#7 -@0 w@0 x@11#7 w@1000 x@1011#7 +@1100 x@2000#7 x@3000#7 x@4000#7 x@5000#7" << "2080 4080 5080";
-    QTest::newRow("in front, mirroring every change, late once, never pastes")
-        << "A@0#5 w@0 x@1#5 w@1000 x@1014#5 w@2000 x@2130#5 w@3000 x@3012#5" << "";
-    QTest::newRow("a mirror that missed a change is one no longer")
-        << "-@0 w@0 x@11#9 w@1000 x@1011#9 w@2000 w@2500 +@2600 x@3500#9" << "3580";
-    QTest::newRow("one prompt copy makes no mirror") << "A@0#5 -@0 w@0 x@1#5 +@100 x@1000#5 x@1180#5"
-                                                     << "1080 1260";
-    QTest::newRow("unnamed, read right after two changes, then pasting 1 s apart")
-        << "-@0 w@0 x@3 w@500 x@504 +@600 x@1500 x@2500 x@3500" << "1580 2580 3580";
   }
   void requestStreams() {
     QFETCH(QString, script);
