@@ -46,6 +46,10 @@ void PasteDetector::Requested(const PasteRequest& request, bool option) {
     return;
   }
   if (!request.text) return;  // a target list alone says nothing about polling
+  const bool managerRead = sinceWrite && now - lastWrite_ < kManagerReadMs;
+  // Where nobody is named, every reader shares one entry, and a manager's
+  // copy right after a change must not make the next paste look like a poll.
+  if (request.client == 0 && managerRead) return;
   // Forget clients that stopped reading, so the table stays small.
   std::erase_if(readers_, [now](const auto& entry) { return now - entry.second.lastRead > kPollGapMs; });
   // Requests are taken while disarmed too, so a polling manager is known
@@ -53,12 +57,16 @@ void PasteDetector::Requested(const PasteRequest& request, bool option) {
   auto [it, fresh] = readers_.try_emplace(request.client, Reader{now, false});
   Reader& reader = it->second;
   if (!fresh && now - reader.lastRead >= kPasteMs) {
-    // Another read within kPollGapMs (older readers were just forgotten).
-    reader.polling = true;
+    // Another read within kPollGapMs (older readers were just forgotten). A
+    // named client behind reading again that soon polls. Unnamed readers may
+    // be someone pasting quickly, who gets a new line each time: only reading
+    // the same text again is polling.
+    const bool changed = wrote_ && lastWrite_ > reader.lastRead;
+    if (request.client != 0 || !changed) reader.polling = true;
     reader.lastRead = now;
   }
   if (reader.polling) return;
-  if (sinceWrite && now - lastWrite_ < kManagerReadMs) return;
+  if (managerRead) return;
   const bool away = !everActive_ || now > lastActive_;
   if (!option || !away || pending_) return;  // a pending paste takes in the requests that follow it
   start(request, false);

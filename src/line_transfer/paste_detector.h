@@ -30,7 +30,9 @@ inline constexpr qint64 kQuietMs = 70;
 inline constexpr qint64 kPasteMs = 200;
 // A client that is not the active window's and whose text reads follow each
 // other at most this far apart polls the clipboard (polling managers read
-// every 500 ms, changed or not).
+// every 500 ms, changed or not). Where the reader is not named (client 0, as
+// Wayland's data control gives it), someone pasting quickly gets a new line
+// each time, so only reading the same text again this soon polls.
 inline constexpr qint64 kPollGapMs = 800;
 
 // True for targets that carry the text itself, not a list or a timestamp.

@@ -12,7 +12,10 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -92,6 +95,7 @@ class E2eWayland : public QObject {
   void clientSkipsSecretsAndItsOwnOffers();
   void clientOutlivesAPasteThatStopsEarly();
   void clientKnowsWhetherItsTextIsStillTheClipboards();
+  void eachPasteSendsTheNextLine_data();
   void eachPasteSendsTheNextLine();
   void rowsHoldExactlyColumnsCellsWhenFloating_data();
   void rowsHoldExactlyColumnsCellsWhenFloating();
@@ -290,8 +294,23 @@ void E2eWayland::clientKnowsWhetherItsTextIsStillTheClipboards() {
   QCOMPARE(client.OwnedText(10s), std::nullopt);
 }
 
+void E2eWayland::eachPasteSendsTheNextLine_data() {
+  QTest::addColumn<int>("gap");       // ms between pastes
+  QTest::addColumn<bool>("field");    // Ctrl+V into a Wayland text box, else wl-paste
+  QTest::addColumn<bool>("manager");  // clipman reading every change meanwhile
+  QTest::newRow("wl-paste 1 s apart") << 1000 << false << false;
+  QTest::newRow("wl-paste 0.4 s apart") << 400 << false << false;
+  QTest::newRow("wl-paste 0.4 s apart, clipman") << 400 << false << true;
+  QTest::newRow("text field 0.4 s apart") << 400 << true << false;
+  QTest::newRow("text field 0.4 s apart, clipman") << 400 << true << true;
+}
+
 void E2eWayland::eachPasteSendsTheNextLine() {
-  // With the option on and the window away, each wl-paste gets the next line.
+  // With the option on and the window away, each paste gets the next line.
+  // Data control does not say who reads.
+  QFETCH(int, gap);
+  QFETCH(bool, field);
+  QFETCH(bool, manager);
   MainForm& form = *form_;
   if (form.Watch) form.mnRM_Click();
   // wtype's keyboard leaving reads as a loss of focus: focus the window afresh.
@@ -300,24 +319,83 @@ void E2eWayland::eachPasteSendsTheNextLine() {
   const QString saved = form.Tx->toPlainText();
   const QStringList lines{QStringLiteral("one"), QStringLiteral("二"), QStringLiteral("three"), QStringLiteral("四"),
                           QStringLiteral("five")};
+  auto restore = qScopeGuard([&] {
+    if (form.NextOnPaste) form.mnRP->trigger();
+    if (!Workspace(1, true)) qWarning("the window did not come back");
+    form.Tx->setPlainText(saved);
+  });
   form.Tx->setPlainText(lines.join(u'\n'));
   form.Tx->moveCursor(QTextCursor::Start);
+  if (form.NextOnPaste) form.mnRP->trigger();
   form.mnRP->trigger();
   QVERIFY(form.NextOnPaste);
   waitForPaste("one\r\n");
-  QVERIFY(Workspace(2, false));
-  // Data control does not say who reads, so a read soon after another one (the
-  // check above) is taken for a manager polling; a second apart it is a paste.
-  QTest::qWait(1000);
-  for (const QString& line : lines) {
-    QCOMPARE(QString::fromUtf8(Paste()), line + QStringLiteral("\r\n"));
-    QTest::qWait(1000);
+  QProcess clipman;
+  QTemporaryDir home;
+  if (manager) {
+    // Without --no-persist clipman hands every change to a wl-copy of its
+    // own, and pastes never reach the program.
+    clipman.start(QStringLiteral("wl-paste"), {QStringLiteral("--watch"), QStringLiteral("clipman"), QStringLiteral("store"),
+                                               QStringLiteral("--no-persist"),
+                                               QStringLiteral("--histpath=") + home.filePath(QStringLiteral("history.json"))});
+    QVERIFY(clipman.waitForStarted());
   }
+  QProcess target;
+  auto stop = qScopeGuard([&] {
+    for (QProcess* p : {&clipman, &target}) {
+      p->kill();
+      p->waitForFinished();
+    }
+  });
+  QVERIFY(Workspace(2, false));
+  if (field) {
+    target.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
+    QVERIFY(QTest::qWaitFor(
+        [&] { return e2e::wl::SwayWindowOf(target.processId()).value(QStringLiteral("focused")).toBool(); }, 10000));
+  }
+  // Reading the same text again within 0.8 s (the check above) is what a
+  // polling manager does: the first paste comes later.
+  QTest::qWait(1000);
+  QStringList got;
+  if (field) {
+    // One wtype, so process starts don't bend the intervals.
+    QStringList keys;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i) keys << QStringLiteral("-s") << QString::number(gap);
+      keys << QStringLiteral("-M") << QStringLiteral("ctrl") << QStringLiteral("-k") << QStringLiteral("v")
+           << QStringLiteral("-m") << QStringLiteral("ctrl");
+    }
+    e2e::wl::Wtype(keys);
+    QString pasted;
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+          const QList<QByteArray> out = target.readAllStandardOutput().trimmed().split('\n');
+          if (!out.constLast().isEmpty()) pasted = QString::fromUtf8(QByteArray::fromPercentEncoding(out.constLast()));
+          return pasted.count(u'\n') >= lines.size();
+        },
+        3000);
+    QVERIFY2(arrived, qPrintable(pasted));
+    got = pasted.split(u'\n');
+    if (got.constLast().isEmpty()) got.removeLast();
+  } else {
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= i * gap; }, 5000));
+      got << QString::fromUtf8(Paste()).chopped(2);
+    }
+  }
+  qInfo("received: %s", qPrintable(got.join(QStringLiteral(", "))));
+  QCOMPARE(got, lines);
+  if (manager) {
+    // The manager did take its copies meanwhile.
+    QFile history(home.filePath(QStringLiteral("history.json")));
+    QVERIFY2(history.open(QIODevice::ReadOnly), clipman.readAllStandardError().constData());
+    QVERIFY(history.readAll().contains("five"));
+  }
+  QTest::qWait(1000);
   QCOMPARE(form.Tx->textCursor().block().text(), QStringLiteral("five"));  // the caret stays on the last line
   QCOMPARE(QString::fromUtf8(Paste()), QStringLiteral("five\r\n"));
-  form.mnRP->trigger();
-  QVERIFY(Workspace(1, true));
-  form.Tx->setPlainText(saved);
 }
 
 void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating_data() {

@@ -160,6 +160,28 @@ class TestPasteDetector : public QObject {
         << "A@0#5 w@0 x@1000#5 o@1082#9 x@1083#9 x@1084#9" << "1080";
     QTest::newRow("in front 0.4 s apart with a poller behind")
         << "-@0 x@0#9 x@500#9 +@600 A@600#5 x@1000#9 x@1100#5 x@1500#9 x@1500#5 x@1900#5 x@2000#9" << "1180 1580 1980";
+
+    // Nobody named (client 0), as data control tells it: wl-paste, a Wayland
+    // text field by Ctrl+V (up to two reads a paste), clipman copying each
+    // change within a few ms.
+    QTest::newRow("unnamed, 1 s apart") << "-@0 w@0 +@100 x@1000 x@2000 x@3000" << "1080 2080 3080";
+    QTest::newRow("unnamed, 0.4 s apart") << "-@0 w@0 +@100 x@1000 x@1400 x@1800 x@2200 x@2600"
+                                           << "1080 1480 1880 2280 2680";
+    QTest::newRow("unnamed, 0.3 s apart") << "-@0 w@0 +@100 x@1000 x@1300 x@1600 x@1900 x@2200"
+                                           << "1080 1380 1680 1980 2280";
+    QTest::newRow("unnamed, text field reading twice a paste, 0.4 s apart")
+        << "-@0 w@0 +@100 x@1000 x@1004 x@1400 x@1404 x@1800 x@1804" << "1080 1480 1880";
+    QTest::newRow("unnamed, 0.4 s apart, a manager copying each change")
+        << "-@0 w@0 x@3 +@100 x@1000 x@1084 x@1400 x@1484 x@1800 x@1884" << "1080 1480 1880";
+    QTest::newRow("unnamed, a manager's copy then a paste 0.4 s later") << "w@0 x@5 x@400" << "480";
+    QTest::newRow("unnamed, a poller reading the same text every 500 ms never counts")
+        << "-@0 w@0 x@0 x@500 +@600 x@1000 x@1500 x@2000 x@2500" << "";
+    QTest::newRow("unnamed, a poller first heard while away counts until the text stops changing")
+        << "-@0 w@0 +@100 x@1000 x@1500 end@1500 x@2000 x@2500 x@3000" << "1080 1580";
+    QTest::newRow("unnamed, the same text read again within 0.8 s polls") << "-@0 w@0 x@500 +@600 x@900 x@1300"
+                                                                           << "";
+    QTest::newRow("unnamed, a poller stopped, pastes count again")
+        << "-@0 w@0 x@0 x@500 +@600 x@2000 x@2400" << "2080 2480";
   }
   void requestStreams() {
     QFETCH(QString, script);
