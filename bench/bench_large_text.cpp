@@ -6,6 +6,7 @@
 // time until the text was in, the resident peak, and both beside opening.
 // Run inside an X session: scripts/xsession.sh build-test/bench/bench_large_text [MEGABYTES...]
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
@@ -40,14 +41,6 @@ class BenchPlatform : public QtPlatform {
   Dialog& FileDialog() override { return dialog; }
   Answer dialog;
 };
-
-qint64 ResidentPeakMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024;
-  return -1;
-}
 
 // The owner's text, written line by line so the writer holds none of it.
 bool WriteOwnerText(const QString& path, int megabytes) {
@@ -92,7 +85,7 @@ int RunCase(const QString& route, int megabytes) {
   while (form.Tx->document()->blockCount() < blocks || QGuiApplication::overrideCursor()) QTest::qWait(5);
   const qint64 took = meter.Elapsed();
   std::printf("result %lld %lld %lld\n", static_cast<long long>(meter.Longest()), static_cast<long long>(took),
-              static_cast<long long>(ResidentPeakMb()));
+              static_cast<long long>(box_rows::ResidentPeakMb()));
   if (route == QLatin1String("open")) {
     // The other way: the whole text selected (Ctrl+Home, Ctrl+Shift+End), sent
     // by the tick, then read by another program (xclip, by INCR).

@@ -5,6 +5,7 @@
 // line after line and the keeper. Each row against real wl-copy and wl-paste;
 // keys come through KWin's fake input, the focus moves through KWin scripts.
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "keepers.h"
 #include "kwin_script.h"
@@ -33,15 +34,6 @@ bool WaitForPaste(const QByteArray& expected) {
   const bool arrived = QTest::qWaitFor([&] { return (seen = WlPaste()) == expected; }, 3000);
   if (!arrived) qWarning("wl-paste gave %s", seen.toHex(' ').constData());
   return arrived;
-}
-
-QList<int> Rows(QPlainTextEdit& box, const QString& text) {
-  box.setPlainText(text);
-  QTest::qWait(50);
-  QTextLayout* layout = box.document()->firstBlock().layout();
-  QList<int> rows;
-  for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
-  return rows;
 }
 
 // Keys through KWin's fake-input protocol. KWin offers it only to clients
@@ -309,10 +301,10 @@ void E2eKde::rowsHoldExactlyColumnsCells() {
         columns, seen, form.devicePixelRatioF());
   const QString narrow(columns, u'x');
   const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
+  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
   form.Tx->setPlainText(saved);
   form.SetColumns(60);
 }

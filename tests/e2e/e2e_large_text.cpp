@@ -4,6 +4,7 @@
 // go into the box whole while the window keeps answering the window
 // manager's pings (wm_ping.py), and the program lives on.
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
@@ -49,14 +50,6 @@ int StopPinger(Helper& pinger) {
   const QList<QByteArray> words = pinger.process.readAll().trimmed().split(' ');
   qInfo("pings answered: %s", words.size() == 4 ? words[3].constData() : "?");
   return words.size() == 4 && words[0] == "worst" ? words[1].toInt() : -1;
-}
-
-qint64 ResidentPeakMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024;
-  return -1;
 }
 
 // Blocks first .. first+lines-1 of `document` are the owner's lines in order,
@@ -162,7 +155,7 @@ void E2eLargeText::largeTextGoesInWhileTheWindowAnswers() {
   const int worst = StopPinger(pinger);
   QVERIFY2(done, qPrintable(QStringLiteral("%1 blocks of %2").arg(document.blockCount()).arg(blocks)));
   qInfo("%s of %d MB: %lld ms, longest ping answer %d ms, resident peak %lld MB", paste ? "paste" : "watch",
-        megabytes, static_cast<long long>(took), worst, static_cast<long long>(ResidentPeakMb()));
+        megabytes, static_cast<long long>(took), worst, static_cast<long long>(box_rows::ResidentPeakMb()));
   const QString whole = LinesWhole(document, paste ? 0 : 1, lines);
   disconnect(log);
   QVERIFY2(whole.isEmpty(), qPrintable(whole + u' ' + changes.join(u',')));

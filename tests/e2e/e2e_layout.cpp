@@ -3,6 +3,7 @@
 // keyboard are the real ones. The point of the layout is that the text box
 // shows exactly Columns half-width cells per row.
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "common/is_wide.h"
 #include "line_transfer/fold_caret_line.h"
@@ -23,16 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-// Visual rows of the first block and the length of each.
-QList<int> Rows(QPlainTextEdit& box, const QString& text) {
-  box.setPlainText(text);
-  QTest::qWait(50);
-  QTextLayout* layout = box.document()->firstBlock().layout();
-  QList<int> rows;
-  for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
-  return rows;
-}
 
 // On the grid for `columns`, and no request waiting for its answer.
 bool Settled(const MainForm& form, int columns) {
@@ -165,15 +156,15 @@ void E2eLayout::rowsHoldExactlyColumnsCells() {
   qInfo("columns %d: %s", columns, qPrintable(DeviceGeometry(form)));
   const QString narrow(columns, u'x');
   const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
+  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
   // A full-width character that would start in the last cell goes to the next row.
-  QCOMPARE(Rows(*form.Tx, QString(columns - 1, u'x') + QChar(0x3042)), (QList<int>{columns - 1, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, QString(columns - 1, u'x') + QChar(0x3042)), (QList<int>{columns - 1, 1}));
   // Half-width katakana and full-width Latin keep the grid too.
-  QCOMPARE(Rows(*form.Tx, QString(columns, QChar(0xFF71))), QList<int>{columns});
-  QCOMPARE(Rows(*form.Tx, QString(columns / 2, QChar(0xFF21)) + u'x'), (QList<int>{columns / 2, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, QString(columns, QChar(0xFF71))), QList<int>{columns});
+  QCOMPARE(box_rows::Rows(*form.Tx, QString(columns / 2, QChar(0xFF21)) + u'x'), (QList<int>{columns / 2, 1}));
   form.Tx->clear();
 }
 
@@ -218,7 +209,7 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
     const QStringList folded = line_transfer::FoldCaretLine(text, 0, columns, true, false).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QList<int> expected;
     for (const QString& row : folded) expected << static_cast<int>(row.size());
-    QCOMPARE(Rows(*form.Tx, text), expected);
+    QCOMPARE(box_rows::Rows(*form.Tx, text), expected);
     QTextLayout* layout = form.Tx->document()->firstBlock().layout();
     for (int i = 0; i < layout->lineCount(); ++i) {
       int cells = 0;

@@ -4,6 +4,7 @@
 // on the other side. A regular Wayland client sees the clipboard only while
 // it has the keyboard focus; these tests take the focus away on purpose.
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
@@ -56,15 +57,6 @@ class Offer {
   QProcess process_;
   bool ready_ = false;
 };
-
-QList<int> Rows(QPlainTextEdit& box, const QString& text) {
-  box.setPlainText(text);
-  QTest::qWait(50);
-  QTextLayout* layout = box.document()->firstBlock().layout();
-  QList<int> rows;
-  for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
-  return rows;
-}
 
 // What a client hands on, received on this thread as the program receives it.
 struct Copies {
@@ -425,10 +417,10 @@ void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating() {
   QCOMPARE(node.value(QStringLiteral("type")).toString(), QStringLiteral("floating_con"));
   const QString narrow(columns, u'x');
   const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
+  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
+  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
+  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
   form.Tx->setPlainText(saved);
   form.SetColumns(60);
 }

@@ -2,6 +2,7 @@
 // MainForm driven offscreen through fake platform seams: start-up, the
 // column layout and the keyboard paths into it.
 
+#include "box_rows.h"
 #include "common/appearance.h"
 #include "fake_platform.h"
 #include "main_window/main_form.h"
@@ -44,20 +45,10 @@ void DragTo(QWidget& w, int clientWidthPx, int outerHeightPx) {
   w.resize(clientWidthPx, outerHeightPx - frame.height());
 }
 
-// Rows the text box shows for a line, by its own layout.
-QList<int> Rows(QPlainTextEdit& box, const QString& text) {
-  box.setPlainText(text);
-  QTest::qWait(20);
-  QTextLayout* layout = box.document()->firstBlock().layout();
-  QList<int> rows;
-  for (int i = 0; i < layout->lineCount(); ++i) rows << layout->lineAt(i).textLength();
-  return rows;
-}
-
 // The box shows exactly n half-width cells per row.
 bool ShowsExactly(QPlainTextEdit& box, int n) {
-  const bool fits = Rows(box, QString(n, u'x')) == QList<int>{n};
-  const bool wraps = Rows(box, QString(n + 1, u'x')) == (QList<int>{n, 1});
+  const bool fits = box_rows::Rows(box, QString(n, u'x'), 20) == QList<int>{n};
+  const bool wraps = box_rows::Rows(box, QString(n + 1, u'x'), 20) == (QList<int>{n, 1});
   box.clear();
   return fits && wraps;
 }
