@@ -3,10 +3,16 @@
 # Builds the Debian package (scripts/package.sh), checks it with the validators
 # and lintian, installs it, starts the installed program in a private X server,
 # and purges it again.
-# Usage: check_package.sh [BUILD_DIR]   (default build-package)
+# Usage: check_package.sh [--deb FILE] [BUILD_DIR]   (default build-package)
+#   --deb FILE  checks FILE, built by package.sh in BUILD_DIR, instead of building
 # Needs root, or sudo, for apt-get. Exits non-zero on the first failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+deb=""
+if [ "${1:-}" = --deb ]; then
+  deb="$(realpath "$2")"
+  shift 2
+fi
 build="$(realpath -m "${1:-$root/build-package}")"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -19,10 +25,12 @@ quiet() {
   [ -z "$out" ] || { printf '%s\n' "$out" >&2; fail "warnings from: $*"; }
 }
 
-echo "== package: build with dpkg-buildflags"
-mkdir -p "$build"
-deb="$(bash "$root/scripts/package.sh" "$build" 2>"$build/package.log")" ||
-  { cat "$build/package.log" >&2; fail "the package build failed"; }
+if [ -z "$deb" ]; then
+  echo "== package: build with dpkg-buildflags"
+  mkdir -p "$build"
+  deb="$(bash "$root/scripts/package.sh" "$build" 2>"$build/package.log")" ||
+    { cat "$build/package.log" >&2; fail "the package build failed"; }
+fi
 version="$(sed -n 's/^project(Taltrove VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [ "$(basename "$deb")" = "taltrove_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected package $deb"
 echo "built $deb"

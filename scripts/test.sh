@@ -1,28 +1,61 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is needed, builds, and runs every test: once in a normal
-# build, once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, builds, and runs every test: once in the build the
+# Debian package is made from (which is then checked), and what sanitizers
+# can find faults in once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Prints the time of each phase at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+phases=()
+phase_name=""
+phase_start=$SECONDS
+phase() {
+  [ -z "$phase_name" ] || phases+=("$(printf '%-34s %5d s' "$phase_name" $((SECONDS - phase_start)))")
+  phase_name="$1"
+  phase_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+asan_build=""
+summary() {
+  local status=$?
+  [ -z "$asan_build" ] || kill -- "-$asan_build" 2>/dev/null || true
+  phase ""
+  echo "== time per phase"
+  printf '  %s\n' "${phases[@]}"
+  printf '  %-34s %5d s\n' total "$SECONDS"
+  exit "$status"
+}
+trap summary EXIT
+
+phase "set-up"
 bash "$root/scripts/setup.sh"
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 jobs=$(nproc)
 
-echo "== build (warnings are errors)"
-cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-Werror >/dev/null
-cmake --build "$root/build-test" -j "$jobs"
-echo "== tests"
+phase "build with Debian's flags, warnings are errors"
+deb="$(bash "$root/scripts/package.sh" --with-tests "$root/build-test")"
+
+# The sanitizer build has the machine while the end-to-end tests, which
+# mostly wait for other programs, run beside it at a higher priority.
+asan_log="$root/build-asan.log"
+setsid bash -c '
+  cmake -S "$1" -B "$1/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALTROVE_SANITIZE=ON \
+    -DTALTROVE_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Werror &&
+    nice -n 19 cmake --build "$1/build-asan" -j "$2" --target sanitizer_tests' _ "$root" "$jobs" >"$asan_log" 2>&1 &
+asan_build=$!
+
+phase "tests (with the sanitizer build beside them)"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
-bash "$root/scripts/check_package.sh" "$root/build-package"
+phase "package check"
+bash "$root/scripts/check_package.sh" --deb "$deb" "$root/build-test"
 
-echo "== build with AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALTROVE_SANITIZE=ON -DTALTROVE_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS=-Werror >/dev/null
-cmake --build "$root/build-asan" -j "$jobs"
-echo "== tests with sanitizers"
+phase "rest of the sanitizer build"
+wait "$asan_build" || { cat "$asan_log" >&2; echo "the sanitizer build failed" >&2; exit 1; }
+phase "tests with sanitizers"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L sanitize

@@ -72,8 +72,23 @@ case "$wm" in
 esac
 wm_pid=$!
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-# The window manager announces itself a little before it manages new windows.
-sleep 1
+# The window manager announces itself a little before it manages new
+# windows, and a window mapped in between stays unmanaged: probe windows are
+# opened until one shows in its client list, and it is gone again before the
+# command starts.
+listed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qi "$(printf '0x%x' "$1")\b"; }
+managed=""
+for _ in $(seq 20); do
+  xlogo -geometry 8x8+0+0 -title taltrove-session-probe >/dev/null 2>&1 &
+  probe_pid=$!
+  probe=$(timeout 10 xdotool search --sync --name '^taltrove-session-probe$' | head -n1)
+  for _ in $(seq 25); do listed "$probe" && { managed=1; break; }; sleep 0.02; done
+  kill "$probe_pid"
+  wait "$probe_pid" 2>/dev/null || true
+  [ -z "$managed" ] || break
+done
+[ -n "$managed" ] || { echo "$wm does not manage windows" >&2; cat "$runtime/$wm.log" >&2; exit 1; }
+for _ in $(seq 250); do listed "$probe" || break; sleep 0.02; done
 
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

@@ -105,11 +105,14 @@ void E2eLargeText::cleanupTestCase() {
 void E2eLargeText::largeTextGoesInWhileTheWindowAnswers_data() {
   QTest::addColumn<bool>("paste");
   QTest::addColumn<int>("megabytes");
+#ifdef TALTROVE_SANITIZED
+  // Large enough to go the large text's way; the larger sizes only weigh and
+  // run in the plain build alone.
+  QTest::newRow("Ctrl+V of 8 MB") << true << 8;
+  QTest::newRow("the watch collects 8 MB") << false << 8;
+#else
   QTest::newRow("Ctrl+V of 50 MB") << true << 50;
   QTest::newRow("the watch collects 50 MB") << false << 50;
-#ifdef TALTROVE_SANITIZED
-  qInfo("the 200 MB rows only weigh; they run in the plain build alone");
-#else
   QTest::newRow("Ctrl+V of 200 MB") << true << 200;
   QTest::newRow("the watch collects 200 MB") << false << 200;
 #endif
