@@ -130,7 +130,13 @@ struct Created {
 Created CreateBeside(const QByteArray& folder, QByteArray base, const QByteArray& tag) {
   constexpr qsizetype kNameMax = NAME_MAX;
   const qsizetype room = kNameMax - tag.size() - 6;
-  if (base.size() > room) base.truncate(room);
+  if (base.size() > room) {
+    // Cut where a UTF-8 character starts: a name cut inside one does not
+    // decode back to itself, and the copy could then not be found by its name.
+    qsizetype cut = room;
+    while (cut > 0 && (static_cast<uchar>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.truncate(cut);
+  }
   QByteArray name = folder + '/' + base + tag + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return {-1, {}, errno};

@@ -4,14 +4,86 @@
 
 #include "common/box_insertion.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
+
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
 // The box's text with its line breaks as LF.
 QString BoxText(const QPlainTextEdit& box) { return box.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'); }
+
+constexpr qint64 kMb = qint64{1} << 20;
+
+// A field of a /proc file given in kB ("MemAvailable:"), in bytes; -1 when absent.
+qint64 KbField(const char* file, const QByteArray& field) {
+  QFile proc(QString::fromLatin1(file));
+  if (!proc.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray all = proc.readAll();
+  const qsizetype at = all.indexOf("\n" + field);
+  if (at < 0) return -1;
+  const QByteArray value = all.mid(at + 1 + field.size(), all.indexOf('\n', at + 1) - at - 1 - field.size());
+  return value.simplified().split(' ').constFirst().toLongLong() * 1024;
+}
+qint64 MemAvailable() { return KbField("/proc/meminfo", "MemAvailable:"); }
+qint64 Used(int resource) { return KbField("/proc/self/status", resource == RLIMIT_AS ? "VmSize:" : "VmData:"); }
+
+bool Limited() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return true;
+  }
+  return false;
+}
+
+// Run as a helper process: "<as|data> <room in MB> <lines> <units a line>".
+// Sets the limit to leave that room, puts a text of those lines into a box
+// with the real memory check, and prints "in" or "refused" when the box is
+// as it should then be.
+constexpr char kHelper[] = "BOX_INSERTION_UNDER_LIMIT";
+
+int InsertUnderLimit(const QByteArray& spec) {
+  const QList<QByteArray> args = spec.split(' ');
+  if (args.size() != 4) return 2;
+  const int resource = args[0] == "as" ? RLIMIT_AS : RLIMIT_DATA;
+  const qint64 room = args[1].toLongLong() * kMb;
+  const int lines = args[2].toInt();
+  const int lineUnits = args[3].toInt();
+  {
+    // The worker thread, its memory arena and the layout code, in place before the limit.
+    QPlainTextEdit warm;
+    box_insertion::Inserter warmer;
+    if (!warmer.Insert(*warm.document(), 0, 0, QString(box_insertion::kLarge, u'w')).isEmpty()) return 3;
+  }
+  const QString text = (QString(lineUnits - 1, u'x') + u'\n').repeated(lines);
+  QPlainTextEdit box;
+  box.setPlainText(QStringLiteral("abcd"));
+  box_insertion::Inserter inserter;
+
+  rlimit saved{};
+  if (getrlimit(resource, &saved) != 0) return 4;
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(Used(resource) + room);
+  if (setrlimit(resource, &limit) != 0) return 5;
+  const QString why = inserter.Insert(*box.document(), 2, 0, text);
+  if (setrlimit(resource, &saved) != 0) return 6;
+
+  const QString shown = BoxText(box);
+  const char* outcome = "neither";
+  if (why.isEmpty() && shown.size() == text.size() + 4 && shown == QStringLiteral("ab") + text + QStringLiteral("cd"))
+    outcome = "in";
+  if (!why.isEmpty() && why.contains(QStringLiteral("メモリー")) && shown == QStringLiteral("abcd") &&
+      !box.document()->isUndoAvailable())
+    outcome = "refused";
+  std::fputs(outcome, stdout);
+  return 0;
+}
 
 }  // namespace
 
@@ -22,6 +94,11 @@ class TestBoxInsertion : public QObject {
   void goesInExactlyAsOneUndoStep_data();
   void goesInExactlyAsOneUndoStep();
   void textThatDoesNotFitLeavesTheBoxAlone();
+  void roomIsTheLesserOfFreeMemoryAndTheLimit_data();
+  void roomIsTheLesserOfFreeMemoryAndTheLimit();
+  void realCheckUnderALimit_data();
+  void realCheckUnderALimit();
+  void tickWaitsWhileALargeTextGoesIn();
 };
 
 void TestBoxInsertion::goesInExactlyAsOneUndoStep_data() {
@@ -89,5 +166,137 @@ void TestBoxInsertion::textThatDoesNotFitLeavesTheBoxAlone() {
   QVERIFY(!box.document()->isUndoAvailable());
 }
 
-QTEST_MAIN(TestBoxInsertion)
+void TestBoxInsertion::roomIsTheLesserOfFreeMemoryAndTheLimit_data() {
+  QTest::addColumn<int>("resource");  // -1: no limit
+  QTest::addColumn<qint64>("roomMb");  // the limit's room; 0: twice what the system has free
+  QTest::addColumn<QString>("expected");  // "free" or "room"
+  QTest::newRow("no limit: what the system has free") << -1 << qint64{0} << QStringLiteral("free");
+  QTest::newRow("address-space limit below what is free: its room") << int{RLIMIT_AS} << qint64{256} << QStringLiteral("room");
+  QTest::newRow("data limit below what is free: its room") << int{RLIMIT_DATA} << qint64{256} << QStringLiteral("room");
+  QTest::newRow("address-space limit above what is free: what is free")
+      << int{RLIMIT_AS} << qint64{0} << QStringLiteral("free");
+}
+
+// What this process may still take, read with the real /proc files and limits.
+void TestBoxInsertion::roomIsTheLesserOfFreeMemoryAndTheLimit() {
+  QFETCH(int, resource);
+  QFETCH(qint64, roomMb);
+  QFETCH(QString, expected);
+  if (Limited()) QSKIP("this process already runs under a memory limit");
+  const qint64 freeBefore = MemAvailable();
+  QVERIFY(freeBefore > 0);
+  if (freeBefore < 4 * 256 * kMb) QSKIP("less than 1 GB of memory free");
+  const qint64 room = roomMb > 0 ? roomMb * kMb : 2 * freeBefore;
+  qint64 available = 0;
+  if (resource < 0) {
+    available = box_insertion::BytesAvailable();
+  } else {
+    rlimit saved{};
+    QCOMPARE(getrlimit(resource, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(Used(resource) + room);
+    QCOMPARE(setrlimit(resource, &limit), 0);
+    available = box_insertion::BytesAvailable();
+    QCOMPARE(setrlimit(resource, &saved), 0);
+  }
+  const qint64 freeAfter = MemAvailable();
+  const QString seen = QStringLiteral("%1 MB available, %2 to %3 MB free, room %4 MB")
+                           .arg(available / kMb)
+                           .arg(freeBefore / kMb)
+                           .arg(freeAfter / kMb)
+                           .arg(room / kMb);
+  if (expected == QLatin1String("room")) {
+    // What the process took between the two readings of its size is small.
+    QVERIFY2(available > room - 8 * kMb && available <= room + 8 * kMb, qPrintable(seen));
+  } else {
+    // Other programs take and give back memory meanwhile.
+    QVERIFY2(available > std::min(freeBefore, freeAfter) * 9 / 10 && available < std::max(freeBefore, freeAfter) * 11 / 10,
+             qPrintable(seen));
+  }
+}
+
+void TestBoxInsertion::realCheckUnderALimit_data() {
+  QTest::addColumn<QString>("limit");
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<int>("lineUnits");
+  QTest::addColumn<QString>("outcome");
+  // The limit leaves 96 MB. A line of 1000 code units takes 4400 bytes in the
+  // box, one of 10 takes 440: 13000 and 130000 of them take 57 MB, 32000 and
+  // 320000 take 141 MB.
+  QTest::newRow("address-space limit: long lines needing 0.6 of the room go in")
+      << QStringLiteral("as") << 13000 << 1000 << QStringLiteral("in");
+  QTest::newRow("address-space limit: long lines needing 1.4 times the room are refused")
+      << QStringLiteral("as") << 32000 << 1000 << QStringLiteral("refused");
+  QTest::newRow("address-space limit: short lines needing 0.6 of the room go in")
+      << QStringLiteral("as") << 130000 << 10 << QStringLiteral("in");
+  QTest::newRow("address-space limit: short lines needing 1.4 times the room are refused")
+      << QStringLiteral("as") << 320000 << 10 << QStringLiteral("refused");
+  QTest::newRow("data limit: short lines needing 0.6 of the room go in")
+      << QStringLiteral("data") << 130000 << 10 << QStringLiteral("in");
+  QTest::newRow("data limit: long lines needing 1.4 times the room are refused")
+      << QStringLiteral("data") << 32000 << 1000 << QStringLiteral("refused");
+}
+
+// The real memory check, in a helper process under a memory limit: a text
+// that fits goes in whole, one that does not is refused before the box is
+// touched, whether its size is in its characters or in its lines.
+void TestBoxInsertion::realCheckUnderALimit() {
+  QFETCH(QString, limit);
+  QFETCH(int, lines);
+  QFETCH(int, lineUnits);
+  QFETCH(QString, outcome);
+  if (Limited()) QSKIP("this process already runs under a memory limit");
+  if (MemAvailable() < 1024 * kMb) QSKIP("less than 1 GB of memory free: the system's room, not the limit's, would decide");
+  QProcess helper;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kHelper), QStringLiteral("%1 96 %2 %3").arg(limit).arg(lines).arg(lineUnits));
+  helper.setProcessEnvironment(environment);
+  helper.start(QCoreApplication::applicationFilePath(), {});
+  QVERIFY(helper.waitForFinished(300000));
+  const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+  QVERIFY2(helper.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("the helper crashed: ") + errors));
+  QVERIFY2(helper.exitCode() == 0, qPrintable(QStringLiteral("the helper ended with %1: %2").arg(helper.exitCode()).arg(errors)));
+  QCOMPARE(QString::fromLatin1(helper.readAllStandardOutput()), outcome);
+}
+
+// The exchange's tick gives no signal while a large text goes in, though the
+// window handles events between its pieces, and ticks again after.
+void TestBoxInsertion::tickWaitsWhileALargeTextGoesIn() {
+  QPlainTextEdit box;
+  box.setPlainText(QStringLiteral("abcd"));
+  QTimer tick;
+  tick.setInterval(0);  // due at every pass of the event loop
+  bool inserting = false;
+  int ticksDuring = 0;
+  int ticksAfter = 0;
+  int passesDuring = 0;
+  connect(&tick, &QTimer::timeout, [&] { ++(inserting ? ticksDuring : ticksAfter); });
+  QTimer pass;
+  pass.setInterval(0);
+  connect(&pass, &QTimer::timeout, [&] { passesDuring += inserting; });
+  box_insertion::Inserter inserter(&tick);
+  inserter.Fits = [](qsizetype, qsizetype) { return true; };
+  // Lines, which the box lays out quickly: a single line this long takes seconds.
+  const QString large = (QString(99, u'y') + u'\n').repeated(2 * box_insertion::kLarge / 100);
+  tick.start();
+  pass.start();
+
+  inserting = true;
+  QCOMPARE(inserter.Insert(*box.document(), 2, 0, large), QString());
+  inserting = false;
+  QVERIFY(passesDuring > 0);
+  QCOMPARE(ticksDuring, 0);
+  QCOMPARE(BoxText(box).size(), large.size() + 4);
+  QTRY_VERIFY(ticksAfter > 0);
+}
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (const QByteArray spec = qgetenv(kHelper); !spec.isEmpty()) return InsertUnderLimit(spec);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  TestBoxInsertion test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_box_insertion.moc"

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -184,9 +185,10 @@ enum class Kind {
   MountedFile,
   ReadOnlyOwnFile,
   DefaultAclFolder,
+  OtherGroup,
 };
 
-// A folder with `file.txt` of the given kind, and what the kind needs.
+// A folder with a file of the given kind (`file.txt` unless named), and what the kind needs.
 struct Scene {
   QTemporaryDir dir;
   QTemporaryDir stateHome;
@@ -208,9 +210,9 @@ struct Scene {
     if (!unmount.isEmpty()) Succeeds(QStringLiteral("umount"), {unmount});
   }
 
-  bool Make(Kind kind, const QByteArray& old) {
+  bool Make(Kind kind, const QByteArray& old, const QString& fileName = QStringLiteral("file.txt")) {
     folder = dir.filePath(QStringLiteral("folder"));
-    path = file = folder + QStringLiteral("/file.txt");
+    path = file = folder + u'/' + fileName;
     if (!QDir().mkdir(folder) || !Write(file, old)) return false;
     const bool root = ::geteuid() == 0;
     const auto needRoot = [&] {
@@ -248,6 +250,16 @@ struct Scene {
         return aclBefore.contains(QStringLiteral("user:%1:rw-").arg(kNobody));
       case Kind::OthersFileAsRoot:
         return !needRoot() || ::chown(Name(file).constData(), kNobody, kNogroup) == 0;
+      case Kind::OtherGroup: {
+        // One's own file whose group is another of one's groups.
+        if (root) return ::chown(Name(file).constData(), 0, kNogroup) == 0;
+        gid_t groups[NGROUPS_MAX];
+        const int count = ::getgroups(NGROUPS_MAX, groups);
+        for (int i = 0; i < count; ++i)
+          if (groups[i] != ::getegid()) return ::chown(Name(file).constData(), static_cast<uid_t>(-1), groups[i]) == 0;
+        skip = QStringLiteral("needs root or a supplementary group to set up");
+        return true;
+      }
       case Kind::ReadOnlyFolder:
         // The user's own writable file in their own folder without write permission.
         return forNobody() && (!asNobody || (::chown(Name(file).constData(), kNobody, kNogroup) == 0 &&
@@ -325,25 +337,38 @@ void TestFileSave::eachKindKeepsItsFile_data() {
   QTest::addColumn<Kind>("kind");
   QTest::addColumn<int>("method");
   QTest::addColumn<QString>("copyIn");  // where the copy is made while saving: "beside", "state" or none
+  QTest::addColumn<QString>("name");
 
   const int replace = static_cast<int>(SaveMethod::Replace);
   const int inPlace = static_cast<int>(SaveMethod::InPlace);
-  QTest::newRow("ordinary file, replaced") << Kind::Ordinary << replace << QString();
-  QTest::newRow("symlink: target replaced, link kept") << Kind::Symlink << replace << QString();
-  QTest::newRow("hard links, in place with a copy beside") << Kind::HardLinked << inPlace << QStringLiteral("beside");
-  QTest::newRow("user and security attributes, replaced") << Kind::Attributes << replace << QString();
-  QTest::newRow("access control list, replaced") << Kind::Acl << replace << QString();
-  QTest::newRow("no ACL in a folder with a default ACL, replaced") << Kind::DefaultAclFolder << replace << QString();
-  QTest::newRow("another owner's file saved by root, replaced") << Kind::OthersFileAsRoot << replace << QString();
+  const QString file = QStringLiteral("file.txt");
+  QTest::newRow("ordinary file, replaced") << Kind::Ordinary << replace << QString() << file;
+  QTest::newRow("symlink: target replaced, link kept") << Kind::Symlink << replace << QString() << file;
+  QTest::newRow("hard links, in place with a copy beside")
+      << Kind::HardLinked << inPlace << QStringLiteral("beside") << file;
+  QTest::newRow("user and security attributes, replaced") << Kind::Attributes << replace << QString() << file;
+  QTest::newRow("access control list, replaced") << Kind::Acl << replace << QString() << file;
+  QTest::newRow("no ACL in a folder with a default ACL, replaced")
+      << Kind::DefaultAclFolder << replace << QString() << file;
+  QTest::newRow("another owner's file saved by root, replaced")
+      << Kind::OthersFileAsRoot << replace << QString() << file;
   QTest::newRow("own file in a read-only folder, in place with a state copy")
-      << Kind::ReadOnlyFolder << inPlace << QStringLiteral("state");
-  QTest::newRow("immutable folder, in place with a state copy") << Kind::ImmutableFolder << inPlace << QStringLiteral("state");
+      << Kind::ReadOnlyFolder << inPlace << QStringLiteral("state") << file;
+  QTest::newRow("immutable folder, in place with a state copy")
+      << Kind::ImmutableFolder << inPlace << QStringLiteral("state") << file;
   QTest::newRow("another owner's writable file, in place with a copy beside")
-      << Kind::OthersWritableFile << inPlace << QStringLiteral("beside");
-  QTest::newRow("write-only file of one's own, replaced") << Kind::WriteOnlyOwnFile << replace << QString();
+      << Kind::OthersWritableFile << inPlace << QStringLiteral("beside") << file;
+  QTest::newRow("write-only file of one's own, replaced") << Kind::WriteOnlyOwnFile << replace << QString() << file;
   QTest::newRow("another owner's write-only file, in place without a copy")
-      << Kind::WriteOnlyOthersFile << inPlace << QString();
-  QTest::newRow("bind-mounted file, in place with a copy beside") << Kind::MountedFile << inPlace << QStringLiteral("beside");
+      << Kind::WriteOnlyOthersFile << inPlace << QString() << file;
+  QTest::newRow("bind-mounted file, in place with a copy beside")
+      << Kind::MountedFile << inPlace << QStringLiteral("beside") << file;
+  QTest::newRow("own file in another group than one's own, replaced") << Kind::OtherGroup << replace << QString() << file;
+  // 253 bytes in UTF-8, where the temporary file's and the copy's longer names must be cut short.
+  const QString longName = QString(83, u'\u3042') + QStringLiteral(".txt");
+  QTest::newRow("ordinary file of a 253-byte name, replaced") << Kind::Ordinary << replace << QString() << longName;
+  QTest::newRow("hard links, a 253-byte name, in place with a copy beside")
+      << Kind::HardLinked << inPlace << QStringLiteral("beside") << longName;
 }
 
 // A good save puts the new bytes under the name, keeps what the file is, and
@@ -352,10 +377,11 @@ void TestFileSave::eachKindKeepsItsFile() {
   QFETCH(Kind, kind);
   QFETCH(int, method);
   QFETCH(QString, copyIn);
+  QFETCH(QString, name);
   const QByteArray old = "old contents, longer than the new ones\r\n";
   const QByteArray saved = "new\r\nlines";
   Scene scene;
-  QVERIFY(scene.Make(kind, old));
+  QVERIFY(scene.Make(kind, old, name));
   if (!scene.skip.isEmpty()) QSKIP(qPrintable(scene.skip));
   const struct stat before = Stat(scene.file);
   const QStringList entries = Entries(scene.folder);
