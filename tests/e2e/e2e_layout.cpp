@@ -154,12 +154,8 @@ void E2eLayout::rowsHoldExactlyColumnsCells() {
   QVERIFY2(Settled(form, columns), qPrintable(Describe(form)));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
   qInfo("columns %d: %s", columns, qPrintable(DeviceGeometry(form)));
-  const QString narrow(columns, u'x');
-  const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  const QString fault = box_rows::GridFault(*form.Tx, columns);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
   // A full-width character that would start in the last cell goes to the next row.
   QCOMPARE(box_rows::Rows(*form.Tx, QString(columns - 1, u'x') + QChar(0x3042)), (QList<int>{columns - 1, 1}));
   // Half-width katakana and full-width Latin keep the grid too.
