@@ -166,9 +166,11 @@ void E2eKde::programChoosesWaylandItself() {
   QVERIFY(program.Start(QStringLiteral(TALTROVE_BINARY)));
   // Its start-up send went through data control, onto the Wayland clipboard.
   QVERIFY(WaitForPaste("\r\n"));
-  QVERIFY(e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                              QString::number(program.process.processId())})
-              .isEmpty());
+  // No X11 window of it: xdotool ran and answered "none" (exit code 1 and not
+  // a word; without a display it says why).
+  const e2e::Ran search = e2e::RunToEnd(
+      QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.process.processId())});
+  QVERIFY2(search.exited && search.code == 1 && search.out.isEmpty() && search.err.isEmpty(), e2e::Told(search).constData());
   QVERIFY(focusForm());
 }
 
