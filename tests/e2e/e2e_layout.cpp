@@ -23,6 +23,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // On the grid for `columns`, and no request waiting for its answer.
@@ -55,7 +57,24 @@ QString DeviceGeometry(const MainForm& form) {
   return frame.section(u'=', 1).trimmed() + QStringLiteral(" | ") + geometry;
 }
 
+// Whether a font draws a character, or the box shows its empty box.
+enum class Drawn { Yes, IfAnInstalledFontHasIt };
+
+// Some installed font has `c`, as fontconfig sees them all; empty when
+// fc-list did not answer.
+std::optional<bool> AnInstalledFontHas(QChar c) {
+  const e2e::Ran list = e2e::RunToEnd(QStringLiteral("fc-list"),
+                                      {QStringLiteral(":charset=%1").arg(c.unicode(), 0, 16), QStringLiteral("family")});
+  if (!list.exited || list.code != 0) {
+    qWarning("fc-list: %s", e2e::Told(list).constData());
+    return std::nullopt;
+  }
+  return !list.out.trimmed().isEmpty();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Drawn)
 
 class E2eLayout : public QObject {
   Q_OBJECT
@@ -168,16 +187,21 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid_data() {
   QTest::addColumn<QString>("key");
   QTest::addColumn<int>("columns");
   QTest::addColumn<uint>("wide");
-  QTest::addColumn<bool>("drawn");  // a font has the glyph (else the box shows its empty box)
+  QTest::addColumn<Drawn>("drawn");
   const struct {
     const char* name;
     char16_t unit;
-    bool drawn;
+    Drawn drawn;
   } classes[] = {
-      {"Hangul", 0xD55C, true},           {"Hangul, last syllable", 0xD7A3, true},
-      {"ideograph outside code page 932", 0x4EEC, true}, {"ideograph of extension A", 0x4D00, true},
-      {"wave dash", 0x301C, true},        {"em dash", 0x2014, true},
-      {"double vertical line", 0x2016, true}, {"wide emoji of the basic plane", 0x231A, false},
+      {"Hangul", 0xD55C, Drawn::Yes},
+      {"Hangul, last syllable", 0xD7A3, Drawn::Yes},
+      {"ideograph outside code page 932", 0x4EEC, Drawn::Yes},
+      {"ideograph of extension A", 0x4D00, Drawn::Yes},
+      {"wave dash", 0x301C, Drawn::Yes},
+      {"em dash", 0x2014, Drawn::Yes},
+      {"double vertical line", 0x2016, Drawn::Yes},
+      // Emoji fonts come and go with the desktop.
+      {"wide emoji of the basic plane", 0x231A, Drawn::IfAnInstalledFontHasIt},
   };
   for (const char* key : {"F1", "F4"})
     for (const auto& c : classes)
@@ -190,7 +214,7 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
   QFETCH(QString, key);
   QFETCH(int, columns);
   QFETCH(uint, wide);
-  QFETCH(bool, drawn);
+  QFETCH(Drawn, drawn);
   MainForm& form = *form_;
   if (form.Columns != columns) {
     e2e::Key(key);
@@ -227,7 +251,13 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
     fonts << run.rawFont().familyName();
     hasGlyph = hasGlyph || run.rawFont().supportsCharacter(c);
   }
-  QVERIFY2(hasGlyph == drawn, qPrintable(fonts.join(u',')));
+  bool expected = true;
+  if (drawn == Drawn::IfAnInstalledFontHasIt) {
+    const std::optional<bool> installed = AnInstalledFontHas(c);
+    QVERIFY(installed);
+    expected = *installed;
+  }
+  QVERIFY2(hasGlyph == expected, qPrintable(QStringLiteral("drawn %1 by %2").arg(hasGlyph).arg(fonts.join(u','))));
   qInfo("U+%04X at %d columns (%s): rows and drawn width agree with the folding", wide, columns,
         qPrintable(fonts.join(u',')));
   form.Tx->clear();
