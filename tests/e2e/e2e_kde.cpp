@@ -166,9 +166,11 @@ void E2eKde::programChoosesWaylandItself() {
   QVERIFY(program.Start(QStringLiteral(TALTROVE_BINARY)));
   // Its start-up send went through data control, onto the Wayland clipboard.
   QVERIFY(WaitForPaste("\r\n"));
-  QVERIFY(e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
-                                              QString::number(program.process.processId())})
-              .isEmpty());
+  // No X11 window of it: xdotool ran and answered "none" (exit code 1 and not
+  // a word; without a display it says why).
+  const e2e::Ran search = e2e::RunToEnd(
+      QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.process.processId())});
+  QVERIFY2(search.exited && search.code == 1 && search.out.isEmpty() && search.err.isEmpty(), e2e::Told(search).constData());
   QVERIFY(focusForm());
 }
 
@@ -286,9 +288,8 @@ void E2eKde::rowsHoldExactlyColumnsCells() {
   MainForm& form = *form_;
   const QString saved = form.Tx->toPlainText();
   form.SetColumns(columns);
-  // 96 dpi in logical pixels, whatever the output's scale: 6 px cells, the
-  // box's 24 px of chrome and 2 px to spare.
-  const int width = columns * 6 + 26;
+  // In logical pixels, whatever the output's scale.
+  const int width = box_rows::GridWidth(columns);
   int seen = -1;
   QVERIFY2(QTest::qWaitFor(
                [&] {
@@ -299,12 +300,8 @@ void E2eKde::rowsHoldExactlyColumnsCells() {
            qPrintable(QStringLiteral("KWin's client width %1, expected %2").arg(seen).arg(width)));
   qInfo("scale %s: %d columns in %d logical px, device pixel ratio %g", qgetenv("TALTROVE_KWIN_SCALE").constData(),
         columns, seen, form.devicePixelRatioF());
-  const QString narrow(columns, u'x');
-  const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  const QString fault = box_rows::GridFault(*form.Tx, columns);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
   form.Tx->setPlainText(saved);
   form.SetColumns(60);
 }

@@ -23,6 +23,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 // On the grid for `columns`, and no request waiting for its answer.
@@ -55,7 +57,24 @@ QString DeviceGeometry(const MainForm& form) {
   return frame.section(u'=', 1).trimmed() + QStringLiteral(" | ") + geometry;
 }
 
+// Whether a font draws a character, or the box shows its empty box.
+enum class Drawn { Yes, IfAnInstalledFontHasIt };
+
+// Some installed font has `c`, as fontconfig sees them all; empty when
+// fc-list did not answer.
+std::optional<bool> AnInstalledFontHas(QChar c) {
+  const e2e::Ran list = e2e::RunToEnd(QStringLiteral("fc-list"),
+                                      {QStringLiteral(":charset=%1").arg(c.unicode(), 0, 16), QStringLiteral("family")});
+  if (!list.exited || list.code != 0) {
+    qWarning("fc-list: %s", e2e::Told(list).constData());
+    return std::nullopt;
+  }
+  return !list.out.trimmed().isEmpty();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Drawn)
 
 class E2eLayout : public QObject {
   Q_OBJECT
@@ -154,12 +173,8 @@ void E2eLayout::rowsHoldExactlyColumnsCells() {
   QVERIFY2(Settled(form, columns), qPrintable(Describe(form)));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
   qInfo("columns %d: %s", columns, qPrintable(DeviceGeometry(form)));
-  const QString narrow(columns, u'x');
-  const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  const QString fault = box_rows::GridFault(*form.Tx, columns);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
   // A full-width character that would start in the last cell goes to the next row.
   QCOMPARE(box_rows::Rows(*form.Tx, QString(columns - 1, u'x') + QChar(0x3042)), (QList<int>{columns - 1, 1}));
   // Half-width katakana and full-width Latin keep the grid too.
@@ -172,16 +187,21 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid_data() {
   QTest::addColumn<QString>("key");
   QTest::addColumn<int>("columns");
   QTest::addColumn<uint>("wide");
-  QTest::addColumn<bool>("drawn");  // a font has the glyph (else the box shows its empty box)
+  QTest::addColumn<Drawn>("drawn");
   const struct {
     const char* name;
     char16_t unit;
-    bool drawn;
+    Drawn drawn;
   } classes[] = {
-      {"Hangul", 0xD55C, true},           {"Hangul, last syllable", 0xD7A3, true},
-      {"ideograph outside code page 932", 0x4EEC, true}, {"ideograph of extension A", 0x4D00, true},
-      {"wave dash", 0x301C, true},        {"em dash", 0x2014, true},
-      {"double vertical line", 0x2016, true}, {"wide emoji of the basic plane", 0x231A, false},
+      {"Hangul", 0xD55C, Drawn::Yes},
+      {"Hangul, last syllable", 0xD7A3, Drawn::Yes},
+      {"ideograph outside code page 932", 0x4EEC, Drawn::Yes},
+      {"ideograph of extension A", 0x4D00, Drawn::Yes},
+      {"wave dash", 0x301C, Drawn::Yes},
+      {"em dash", 0x2014, Drawn::Yes},
+      {"double vertical line", 0x2016, Drawn::Yes},
+      // Emoji fonts come and go with the desktop.
+      {"wide emoji of the basic plane", 0x231A, Drawn::IfAnInstalledFontHasIt},
   };
   for (const char* key : {"F1", "F4"})
     for (const auto& c : classes)
@@ -194,7 +214,7 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
   QFETCH(QString, key);
   QFETCH(int, columns);
   QFETCH(uint, wide);
-  QFETCH(bool, drawn);
+  QFETCH(Drawn, drawn);
   MainForm& form = *form_;
   if (form.Columns != columns) {
     e2e::Key(key);
@@ -231,7 +251,13 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
     fonts << run.rawFont().familyName();
     hasGlyph = hasGlyph || run.rawFont().supportsCharacter(c);
   }
-  QVERIFY2(hasGlyph == drawn, qPrintable(fonts.join(u',')));
+  bool expected = true;
+  if (drawn == Drawn::IfAnInstalledFontHasIt) {
+    const std::optional<bool> installed = AnInstalledFontHas(c);
+    QVERIFY(installed);
+    expected = *installed;
+  }
+  QVERIFY2(hasGlyph == expected, qPrintable(QStringLiteral("drawn %1 by %2").arg(hasGlyph).arg(fonts.join(u','))));
   qInfo("U+%04X at %d columns (%s): rows and drawn width agree with the folding", wide, columns,
         qPrintable(fonts.join(u',')));
   form.Tx->clear();

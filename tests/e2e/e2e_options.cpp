@@ -7,9 +7,7 @@
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
 #include "platform/qt_platform.h"
-#include "version.h"
 #include "version_box/ver_box.h"
-#include "version_box/version_text.h"
 #include "x11_session.h"
 
 #include <QAction>
@@ -229,7 +227,7 @@ void E2eOptions::versionBoxByKeyboard() {
   look.stop();
   QVERIFY(mainInactive);
   QVERIFY(collected);
-  QCOMPARE(label, version_box::VersionText(version::kMajor, version::kMinor, version::kRevision));
+  QCOMPARE(label, QStringLiteral("Version 2.04.0017"));  // the project's 2.4.0.17
   QCOMPARE(result, int(QDialog::Accepted));
   QVERIFY(QTest::qWaitFor([&] { return box.isNull(); }, 3000));  // made afresh next time
   QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 5000));

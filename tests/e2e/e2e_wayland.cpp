@@ -402,9 +402,8 @@ void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating() {
   MainForm& form = *form_;
   const QString saved = form.Tx->toPlainText();
   form.SetColumns(columns);
-  // 96 dpi: 6 px cells, the box's 24 px of chrome and 2 px to spare. The
-  // compositor draws its frame outside this width.
-  const int width = columns * 6 + 26;
+  // The compositor draws its frame outside this width.
+  const int width = box_rows::GridWidth(columns);
   QJsonObject node;
   QVERIFY2(QTest::qWaitFor(
                [&] {
@@ -415,12 +414,8 @@ void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating() {
                5000),
            QJsonDocument(node.value(QStringLiteral("window_rect")).toObject()).toJson(QJsonDocument::Compact).constData());
   QCOMPARE(node.value(QStringLiteral("type")).toString(), QStringLiteral("floating_con"));
-  const QString narrow(columns, u'x');
-  const QString wide(columns / 2, QChar(0x3042));  // あ
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow), QList<int>{columns});
-  QCOMPARE(box_rows::Rows(*form.Tx, narrow + u'x'), (QList<int>{columns, 1}));
-  QCOMPARE(box_rows::Rows(*form.Tx, wide), QList<int>{columns / 2});
-  QCOMPARE(box_rows::Rows(*form.Tx, wide + QChar(0x3042)), (QList<int>{columns / 2, 1}));
+  const QString fault = box_rows::GridFault(*form.Tx, columns);
+  QVERIFY2(fault.isEmpty(), qPrintable(fault));
   form.Tx->setPlainText(saved);
   form.SetColumns(60);
 }

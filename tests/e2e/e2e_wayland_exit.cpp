@@ -33,8 +33,8 @@ bool TakeClipboardAndKeepersEnd(const QString& text) {
   return QTest::qWaitFor([] { return KeepersOnThisDisplay().isEmpty(); }, 5000);
 }
 
-QByteArray PasteAs(const QString& type) {
-  return e2e::Run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
+e2e::Ran PasteAs(const QString& type) {
+  return e2e::RunToEnd(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
 }
 
 bool StartKeeper(const QByteArray& text) {
@@ -221,7 +221,15 @@ void E2eWaylandExit::keeperServesTextTypesOnly() {
   QCOMPARE(KeepersOnThisDisplay().size(), 1);
   QCOMPARE(e2e::Run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}),
            QByteArray("text/plain;charset=utf-8\nUTF8_STRING\ntext/plain\nTEXT\n"));
-  QCOMPARE(PasteAs(type), served ? kana : QByteArray());
+  const e2e::Ran paste = PasteAs(type);
+  if (served) {
+    QVERIFY2(paste.exited && paste.code == 0, e2e::Told(paste).constData());
+    QCOMPARE(paste.out, kana);
+  } else {
+    // wl-paste's own answer for a type not offered; a failed or cut-off run says nothing as well.
+    QVERIFY2(paste.exited && paste.code == 1 && paste.out.isEmpty() && paste.err.contains("No suitable type"),
+             e2e::Told(paste).constData());
+  }
 }
 
 void E2eWaylandExit::keeperSendsLongTextsAndNeverWaits() {

@@ -13,23 +13,48 @@
 
 namespace e2e {
 
-// Runs a program to completion and returns its standard output. The event
-// loop keeps running meanwhile: the program may be asking this process for
-// the clipboard.
-inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {},
-                      int timeoutMs = 10000) {
+// How a program run by RunToEnd ended.
+struct Ran {
+  QByteArray out;
+  QByteArray err;
+  bool exited = false;  // it ended by itself in time: it started, did not crash, was not cut off
+  int code = -1;        // its exit code, when it exited
+};
+
+// Runs a program to completion. The event loop keeps running meanwhile: the
+// program may be asking this process for the clipboard.
+inline Ran RunToEnd(const QString& program, const QStringList& args, const QByteArray& input = {},
+                    int timeoutMs = 10000) {
   QProcess p;
   p.start(program, args);
   if (!input.isNull()) {
     p.write(input);
     p.closeWriteChannel();
   }
-  if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
+  Ran ran;
+  ran.exited = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+  if (!ran.exited) {
     p.kill();
     p.waitForFinished();
     qWarning("%s timed out", qPrintable(program));
   }
-  return p.readAllStandardOutput();
+  ran.exited = ran.exited && p.error() != QProcess::FailedToStart && p.exitStatus() == QProcess::NormalExit;
+  if (ran.exited) ran.code = p.exitCode();
+  ran.out = p.readAllStandardOutput();
+  ran.err = p.readAllStandardError();
+  return ran;
+}
+
+// For a failure message.
+inline QByteArray Told(const Ran& ran) {
+  return (ran.exited ? "exit code " + QByteArray::number(ran.code) : QByteArray("no exit")) + "; out: " + ran.out +
+         "; err: " + ran.err;
+}
+
+// Its standard output alone.
+inline QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {},
+                      int timeoutMs = 10000) {
+  return RunToEnd(program, args, input, timeoutMs).out;
 }
 
 // Types with the real keyboard (XTest) into whatever window has the focus.

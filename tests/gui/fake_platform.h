@@ -17,14 +17,14 @@ class FakeDialog : public Dialog {
   // Each show pops the next answer: a file name, or an empty string for Cancel.
   QStringList answers;
   std::function<void()> whileOpen;  // runs as if during the modal dialog
-  QList<unsigned> flagsSeen;
+  int shown = 0;
 
   bool ShowOpen(QWidget*) override { return Show(); }
   bool ShowSave(QWidget*) override { return Show(); }
 
  private:
   bool Show() {
-    flagsSeen.append(Flags);
+    ++shown;
     if (whileOpen) whileOpen();
     if (answers.isEmpty()) return false;
     const QString answer = answers.takeFirst();

@@ -35,23 +35,20 @@ QStringList CheckedWidths(const MainForm& form) {
 
 int OuterWidth(const QWidget& w) { return w.frameGeometry().width(); }
 
-// Client width that holds n columns with Fusion at 96 dpi: box frame 2, scroll
-// bar 14 and document margins 8 around 6 px cells, 2 px to spare.
-int GridWidth(int columns) { return columns * 6 + 26; }
-
 // Resizes as a user's drag of the frame would.
 void DragTo(QWidget& w, int clientWidthPx, int outerHeightPx) {
   const QSize frame = w.frameGeometry().size() - w.size();
   w.resize(clientWidthPx, outerHeightPx - frame.height());
 }
 
-// The box shows exactly n half-width cells per row.
-bool ShowsExactly(QPlainTextEdit& box, int n) {
-  const bool fits = box_rows::Rows(box, QString(n, u'x'), 20) == QList<int>{n};
-  const bool wraps = box_rows::Rows(box, QString(n + 1, u'x'), 20) == (QList<int>{n, 1});
-  box.clear();
-  return fits && wraps;
-}
+using box_rows::GridWidth;
+
+// The box shows exactly n cells per row, half-width and full-width.
+#define VERIFY_SHOWS_EXACTLY(box, n)                          \
+  do {                                                        \
+    const QString fault = box_rows::GridFault(box, n, 20);    \
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));             \
+  } while (false)
 
 // A window manager that answers every size with a width of its own.
 class InsistingWindowManager : public QObject {
@@ -140,7 +137,7 @@ void TestMainForm::startsInItsInitialState() {
   QCOMPARE(form.Timer->interval(), 100);
   QVERIFY(form.Timer->isActive());
   QCOMPARE(form.width(), GridWidth(60));
-  QVERIFY(ShowsExactly(*form.Tx, 60));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, 60);
   QCOMPARE(QFontInfo(form.Tx->font()).family(), QStringLiteral("IPAGothic"));
 }
 
@@ -223,14 +220,15 @@ void TestMainForm::setColumns_data() {
   QTest::addColumn<int>("columns");
   QTest::addColumn<QString>("panel2");
   QTest::addColumn<QStringList>("checked");
-  QTest::newRow("below the minimum") << 5 << 10 << "10" << QStringList{};
-  QTest::newRow("minimum") << 10 << 10 << "10" << QStringList{};
-  QTest::newRow("40 checks its item") << 40 << 40 << "40" << QStringList{QStringLiteral("40")};
-  QTest::newRow("60") << 60 << 60 << "60" << QStringList{QStringLiteral("60")};
-  QTest::newRow("70 checks none") << 70 << 70 << "70" << QStringList{};
-  QTest::newRow("80") << 80 << 80 << "80" << QStringList{QStringLiteral("80")};
-  QTest::newRow("160") << 160 << 160 << "160" << QStringList{};
-  QTest::newRow("past the 16-bit twips limit") << 400 << 400 << "400" << QStringList{};
+  QTest::addColumn<int>("width");  // client px at 96 dpi: the outer 6n + 28 less a 1 px frame each side
+  QTest::newRow("below the minimum") << 5 << 10 << "10" << QStringList{} << 86;
+  QTest::newRow("minimum") << 10 << 10 << "10" << QStringList{} << 86;
+  QTest::newRow("40 checks its item") << 40 << 40 << "40" << QStringList{QStringLiteral("40")} << 266;
+  QTest::newRow("60") << 60 << 60 << "60" << QStringList{QStringLiteral("60")} << 386;
+  QTest::newRow("70 checks none") << 70 << 70 << "70" << QStringList{} << 446;
+  QTest::newRow("80") << 80 << 80 << "80" << QStringList{QStringLiteral("80")} << 506;
+  QTest::newRow("160") << 160 << 160 << "160" << QStringList{} << 986;
+  QTest::newRow("past the 16-bit twips limit") << 400 << 400 << "400" << QStringList{} << 2426;
 }
 
 void TestMainForm::setColumns() {
@@ -238,6 +236,8 @@ void TestMainForm::setColumns() {
   QFETCH(int, columns);
   QFETCH(QString, panel2);
   QFETCH(QStringList, checked);
+  QFETCH(int, width);
+  QCOMPARE(GridWidth(columns), width);  // the width the other tests expect, too
   FakePlatform platform;
   platform.screen = {QSize(4000, 1000), 96.0};
   MainForm form(platform);
@@ -248,12 +248,12 @@ void TestMainForm::setColumns() {
   QCOMPARE(form.Panels[1]->text(), panel2);
   QCOMPARE(CheckedWidths(form), checked);
   QVERIFY(!form.InLayout);
-  QCOMPARE(form.width(), GridWidth(columns));
+  QCOMPARE(form.width(), width);
   QCOMPARE(form.Tx->width(), form.width());
-  QVERIFY(ShowsExactly(*form.Tx, columns));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, columns);
   QTest::qWait(50);  // the window system's answer changes nothing
   QCOMPARE(form.Columns, columns);
-  QCOMPARE(form.width(), GridWidth(columns));
+  QCOMPARE(form.width(), width);
 }
 
 void TestMainForm::draggingSnapsToWholeColumns_data() {
@@ -276,7 +276,7 @@ void TestMainForm::draggingSnapsToWholeColumns() {
   QTRY_COMPARE(form.Columns, columns);
   QTRY_COMPARE(form.width(), GridWidth(columns));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
-  QVERIFY(ShowsExactly(*form.Tx, columns));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, columns);
   QVERIFY(!form.InLayout);
 }
 
@@ -301,7 +301,7 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   // Only the inside follows: as many columns as the box shows.
   QTRY_COMPARE(form.Columns, (form.width() - 24) / 6);
   QCOMPARE(form.Tx->width(), form.width());
-  QVERIFY(ShowsExactly(*form.Tx, form.Columns));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Columns);
   QVERIFY(form.isMaximized());
 
   form.mnRXX[40]->trigger();  // restores the normal state first, then applies 40
@@ -310,7 +310,7 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   QTRY_VERIFY(!form.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
   QTRY_COMPARE(form.width(), GridWidth(40));
   QCOMPARE(form.Columns, 40);
-  QVERIFY(ShowsExactly(*form.Tx, 40));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, 40);
 }
 
 void TestMainForm::minimisedWindowIsLeftAlone() {
@@ -433,7 +433,7 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   QCOMPARE(form.width(), 503);
   QCOMPARE(form.Columns, (503 - 24) / 6);
   QCOMPARE(form.Panels[1]->text(), QString::number(form.Columns));
-  QVERIFY(ShowsExactly(*form.Tx, form.Columns));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Columns);
   QCOMPARE(wm.overruled, 2);
   // Another refused request is asked once and then kept, too.
   form.SetColumns(60);
@@ -451,7 +451,7 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   QTest::keyClick(form.Tx, Qt::Key_F6);
   QTRY_COMPARE(form.width(), GridWidth(60));
   QCOMPARE(form.Columns, 60);
-  QVERIFY(ShowsExactly(*form.Tx, 60));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, 60);
 }
 
 QTEST_MAIN(TestMainForm)

@@ -7,9 +7,7 @@
 #include "main_window/layout.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
-#include "version.h"
 #include "version_box/ver_box.h"
-#include "version_box/version_text.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -236,17 +234,16 @@ void TestOptions::hidingTheStatusBarGrowsTheTextBox() {
   const QRect outer = form.frameGeometry();
   const int shownTx = form.Tx->height();
   const int bar = form.Stb->height();
+  const int menu = form.menuBar()->height();
   QVERIFY(bar > 0);
-  // This toolkit's own chrome, measured apart from the box: frame and menu bar.
-  const int chrome = outer.height() - form.height() + form.menuBar()->height();
-  QVERIFY(form.menuBar()->height() > 0);
-  QCOMPARE(shownTx, qRound(layout::TextBoxHeight(outer.height(), chrome, bar, true)));
-  // The box spans from under the menu bar to the status bar.
+  QVERIFY(menu > 0);
+  // The box takes the whole client area between the menu bar and the status bar.
+  QCOMPARE(shownTx, form.height() - menu - bar);
   QCOMPARE(form.Tx->geometry().top(), form.menuBar()->geometry().bottom() + 1);
   QCOMPARE(form.Tx->geometry().bottom() + 1, form.Stb->geometry().top());
 
   form.mnRS->trigger();
-  QTRY_COMPARE(form.Tx->height(), qRound(layout::TextBoxHeight(outer.height(), chrome, bar, false)));
+  QTRY_COMPARE(form.Tx->height(), form.height() - menu);
   QCOMPARE(form.Tx->height(), shownTx + bar);
   QCOMPARE(form.Tx->geometry().bottom() + 1, form.height());
   QCOMPARE(form.frameGeometry().size(), outer.size());
@@ -452,9 +449,6 @@ void TestOptions::versionBoxContents() {
   FakePlatform platform;
   MainForm form(platform);
   Show(form);
-  const QStringList parts = QString::fromLatin1(version::kString).split(u'.');
-  QCOMPARE(parts.size(), 4);
-  const QString expectedVersion = version_box::VersionText(parts[0].toInt(), parts[1].toInt(), parts[3].toInt());
   const BoxRun run = RunVersionBox(form, [&](VerBox& box) {
     QVERIFY(box.isModal());
     QCOMPARE(box.parentWidget(), &form);
@@ -464,7 +458,7 @@ void TestOptions::versionBoxContents() {
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QCOMPARE(box.minimumSize(), box.maximumSize());  // not resizable
-    QCOMPARE(box.Label1->text(), expectedVersion);
+    QCOMPARE(box.Label1->text(), QStringLiteral("Version 2.04.0017"));  // the project's 2.4.0.17
     QCOMPARE(box.Label2->text(), QStringLiteral("Taltrove"));
     const QFontInfo title(box.Label2->font());
     QCOMPARE(title.family(), QStringLiteral("IPAPGothic"));
@@ -475,7 +469,7 @@ void TestOptions::versionBoxContents() {
     QVERIFY(box.Command1->isDefault());
     // Heard whole as the box opens, though only OK takes the focus.
     QCOMPARE(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Description),
-             QStringLiteral("Taltrove ") + expectedVersion);
+             QStringLiteral("Taltrove Version 2.04.0017"));
   });
   QVERIFY(run.result != -1);
 }

@@ -5,12 +5,18 @@
 #include "fake_platform.h"
 #include "file_support.h"
 #include "main_window/main_form.h"
+#include "platform/qt_platform.h"
 #include "text_files/file_save.h"
 #include "text_files/text_files.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSemaphore>
@@ -56,6 +62,12 @@ struct Fixture {
   QString Path(const QString& name) const { return dir.filePath(name); }
 };
 
+// The scripted desktop with Qt's file dialog as the program shows it.
+struct RealDialogPlatform : FakePlatform {
+  QtDialog real;
+  Dialog& FileDialog() override { return real; }
+};
+
 void Select(QPlainTextEdit& box, int anchor, int position) {
   QTextCursor cursor(box.document());
   cursor.setPosition(anchor);
@@ -98,8 +110,10 @@ class TestTextFiles : public QObject {
   void addGoesInFrontOfTheSelection_data();
   void addGoesInFrontOfTheSelection();
   void addFollowsAClippingCollectedDuringTheDialog();
-  void dialogGetsFlagsOnly_data();
-  void dialogGetsFlagsOnly();
+  void cancelledDialogChangesNothing_data();
+  void cancelledDialogChangesNothing();
+  void realDialogAsksWhereTheCommandNeedsIt_data();
+  void realDialogAsksWhereTheCommandNeedsIt();
   void failedOpenKeepsText_data();
   void failedOpenKeepsText();
   void failedSaveKeepsOldFile_data();
@@ -318,26 +332,90 @@ void TestTextFiles::addFollowsAClippingCollectedDuringTheDialog() {
   QCOMPARE(BoxText(f.form), QStringLiteral("abcd\nclip"));
 }
 
-void TestTextFiles::dialogGetsFlagsOnly_data() {
+void TestTextFiles::cancelledDialogChangesNothing_data() {
   QTest::addColumn<QString>("command");
-  QTest::addColumn<unsigned>("flags");
-  QTest::newRow("open") << QStringLiteral("open") << 0x281804u;
-  QTest::newRow("add") << QStringLiteral("add") << 0x281804u;
-  QTest::newRow("save") << QStringLiteral("save") << 0x28A006u;
+  QTest::newRow("open") << QStringLiteral("open");
+  QTest::newRow("add") << QStringLiteral("add");
+  QTest::newRow("save") << QStringLiteral("save");
 }
 
-void TestTextFiles::dialogGetsFlagsOnly() {
+void TestTextFiles::cancelledDialogChangesNothing() {
   QFETCH(QString, command);
-  QFETCH(unsigned, flags);
   Fixture f;
   f.form.Tx->setPlainText(QStringLiteral("keep"));
   f.platform.dialog.FileName = QStringLiteral("untouched");  // Cancel follows: no answers
   if (command == QLatin1String("open")) f.form.mnFO_Click();
   if (command == QLatin1String("add")) f.form.mnFA_Click();
   if (command == QLatin1String("save")) f.form.mnFS_Click();
-  QCOMPARE(f.platform.dialog.flagsSeen, QList<unsigned>{flags});
+  QCOMPARE(f.platform.dialog.shown, 1);
   QCOMPARE(f.platform.dialog.FileName, QStringLiteral("untouched"));
   QCOMPARE(BoxText(f.form), QStringLiteral("keep"));
+  QCOMPARE(f.platform.errors, QStringList());
+}
+
+void TestTextFiles::realDialogAsksWhereTheCommandNeedsIt_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<bool>("exists");  // the name typed is an existing file
+  QTest::addColumn<bool>("asked");   // a message stops the dialog; it is answered No (or OK)
+  QTest::addColumn<QString>("box");  // the box afterwards
+  QTest::newRow("open takes an existing file without a word") << "open" << true << false << "file";
+  QTest::newRow("open refuses a missing file in the dialog") << "open" << false << true << "keep";
+  QTest::newRow("add refuses a missing file in the dialog") << "add" << false << true << "keep";
+  QTest::newRow("save asks before replacing a file") << "save" << true << true << "keep";
+  QTest::newRow("save asks before creating a file") << "save" << false << true << "keep";
+}
+
+// Qt's own file dialog, as the program shows it, with a name typed in and
+// taken; each message it shows in between is answered No (or OK), and the
+// dialog then cancelled.
+void TestTextFiles::realDialogAsksWhereTheCommandNeedsIt() {
+  QFETCH(QString, command);
+  QFETCH(bool, exists);
+  QFETCH(bool, asked);
+  QFETCH(QString, box);
+  RealDialogPlatform platform;
+  MainForm form(platform);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("named.txt"));
+  if (exists) QVERIFY(Write(path, "file"));
+  form.Tx->setPlainText(QStringLiteral("keep"));
+
+  QStringList messages;
+  bool named = false;
+  QElapsedTimer since;
+  since.start();
+  QTimer answer;
+  answer.setInterval(20);
+  connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+      messages << message->text();
+      QTest::keyClick(message, Qt::Key_Escape);
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (named || !name || since.hasExpired(10000)) {
+        dialog->reject();
+        return;
+      }
+      name->setText(path);
+      named = true;
+      // Queued: a message it shows runs its own loop, in which this timer goes on.
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }
+  });
+  answer.start();
+  if (command == QLatin1String("open")) form.mnFO_Click();
+  if (command == QLatin1String("add")) form.mnFA_Click();
+  if (command == QLatin1String("save")) form.mnFS_Click();
+  answer.stop();
+
+  QVERIFY(named);
+  QCOMPARE(messages.size(), asked ? 1 : 0);
+  if (asked) QVERIFY2(messages[0].contains(QStringLiteral("named.txt")), qPrintable(messages[0]));
+  QCOMPARE(BoxText(form), box);
+  QCOMPARE(QFileInfo::exists(path), exists);  // nothing created
+  if (exists) QCOMPARE(Read(path), QByteArray("file"));  // nor replaced
+  QCOMPARE(platform.errors, QStringList());
 }
 
 void TestTextFiles::failedOpenKeepsText_data() {

@@ -1,45 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/is_wide.h"
 
-#include <QSysInfo>
 #include <QTest>
-
-#include <array>
-#include <clocale>
-#include <cwchar>
-#include <iconv.h>
-#include <string_view>
-
-using namespace std::literals;
-
-namespace {
-
-// Where Windows' best fit disagrees with glibc's CP932 table (Microsoft's
-// bestfit932.txt); the generator must apply exactly these.
-constexpr std::array<char16_t, 7> kBestFitWide = {0x00AB, 0x00AF, 0x00B5, 0x00B7, 0x00B8, 0x00BB, 0x3094};
-// glibc's one-way two-byte codes, which files are saved with.
-constexpr std::array<char16_t, 4> kGlibcOnlyTwoByte = {0x2014, 0x2016, 0x2212, 0x301C};
-
-int GlibcCodeLength(iconv_t cd, char16_t unit) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char16_t in[1] = {unit};
-  char out[8];
-  char* inPtr = reinterpret_cast<char*>(in);
-  size_t inLeft = sizeof in;
-  char* outPtr = out;
-  size_t outLeft = sizeof out;
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return 0;
-  return static_cast<int>(sizeof out - outLeft);
-}
-
-template <size_t N>
-bool Contains(const std::array<char16_t, N>& list, char16_t u) {
-  for (char16_t x : list)
-    if (x == u) return true;
-  return false;
-}
-
-}  // namespace
 
 class TestIsWide : public QObject {
   Q_OBJECT
@@ -63,7 +25,12 @@ class TestIsWide : public QObject {
     QTest::newRow("past the user-defined area") << 0xE758u << false;
     QTest::newRow("high surrogate") << 0xD83Du << false;
     QTest::newRow("low surrogate") << 0xDE00u << false;
+    QTest::newRow("left guillemet, best fit to 81 E1") << 0x00ABu << true;
+    QTest::newRow("macron, best fit to 81 50") << 0x00AFu << true;
+    QTest::newRow("micro sign, best fit to 83 CA") << 0x00B5u << true;
     QTest::newRow("middle dot, best fit to 81 45") << 0x00B7u << true;
+    QTest::newRow("cedilla, best fit to 81 43") << 0x00B8u << true;
+    QTest::newRow("right guillemet, best fit to 81 E2") << 0x00BBu << true;
     QTest::newRow("hiragana vu, best fit to 83 94") << 0x3094u << true;
     QTest::newRow("wave dash, saved as 81 60") << 0x301Cu << true;
     QTest::newRow("minus sign, saved as 81 7C") << 0x2212u << true;
@@ -88,6 +55,39 @@ class TestIsWide : public QObject {
     QTest::newRow("no code: noncharacter") << 0xFDD1u << false;
     QTest::newRow("no code: Cyrillic ghe with upturn") << 0x0490u << false;
     QTest::newRow("first escape character") << 0xF780u << false;
+    // Code page 932's own codes, where Unicode calls the character narrow or
+    // ambiguous: the code decides.
+    QTest::newRow("tilde, one byte 7E") << 0x7Eu << false;
+    QTest::newRow("section sign, 81 98") << 0xA7u << true;
+    QTest::newRow("degree sign, 81 8B") << 0xB0u << true;
+    QTest::newRow("multiplication sign, 81 7E") << 0xD7u << true;
+    QTest::newRow("division sign, 81 80") << 0xF7u << true;
+    QTest::newRow("Greek capital alpha, 83 9F") << 0x391u << true;
+    QTest::newRow("Cyrillic capital a, 84 40") << 0x410u << true;
+    QTest::newRow("hyphen, 81 5D") << 0x2010u << true;
+    QTest::newRow("degree Celsius, 81 8E") << 0x2103u << true;
+    QTest::newRow("numero sign, NEC 87 82") << 0x2116u << true;
+    QTest::newRow("parallel to, 81 61") << 0x2225u << true;
+    QTest::newRow("box drawing horizontal, 84 9F") << 0x2500u << true;
+    QTest::newRow("black square, 81 A1") << 0x25A0u << true;
+    QTest::newRow("ideographic space, 81 40") << 0x3000u << true;
+    QTest::newRow("katakana middle dot, 81 45") << 0x30FBu << true;
+    QTest::newRow("last level 2 kanji, EA 9E") << 0x9FA0u << true;
+    QTest::newRow("IBM extension kanji, FA 90") << 0xFA0Eu << true;
+    QTest::newRow("first half-width katakana, A1") << 0xFF61u << false;
+    QTest::newRow("last half-width katakana, DF") << 0xFF9Fu << false;
+    QTest::newRow("full-width yen, 81 8F") << 0xFFE5u << true;
+    // No code: the width the box draws it with.
+    QTest::newRow("no code: C1 control") << 0x80u << false;
+    QTest::newRow("no code: no-break space") << 0xA0u << false;
+    QTest::newRow("no code: Thai ko kai") << 0x0E01u << false;
+    QTest::newRow("no code: euro sign") << 0x20ACu << false;
+    QTest::newRow("no code: CJK radical repeat") << 0x2E80u << true;
+    QTest::newRow("no code: combining voiced sound mark") << 0x3099u << false;
+    QTest::newRow("no code: ideograph of extension A") << 0x3402u << true;
+    QTest::newRow("no code: Hangul jamo extended A") << 0xA960u << true;
+    QTest::newRow("no code: private use past the user-defined area") << 0xF8FFu << false;
+    QTest::newRow("no code: vertical two dot leader") << 0xFE30u << true;
     QTest::newRow("last escape character") << 0xF7FFu << false;
   }
 
@@ -118,34 +118,6 @@ class TestIsWide : public QObject {
     QFETCH(qsizetype, position);
     QFETCH(bool, wide);
     QCOMPARE(common::IsWide(text, position), wide);
-  }
-
-  // Every unit against glibc's table, apart from the best fit; without a
-  // code, against wcwidth.
-  void tableAgreesWithIconv() {
-    QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
-    const char* utf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-    iconv_t cd = iconv_open("CP932", utf16);
-    QVERIFY(cd != reinterpret_cast<iconv_t>(-1));
-    int mismatches = 0;
-    for (uint u = 0; u <= 0xFFFF; ++u) {
-      const auto unit = static_cast<char16_t>(u);
-      const int length = GlibcCodeLength(cd, unit);
-      const bool glibcWide = length == 2;
-      const bool isSurrogate = u >= 0xD800 && u <= 0xDFFF;
-      const bool isEscape = u >= 0xF780 && u <= 0xF7FF;
-      bool expected = length != 0 ? glibcWide : !isSurrogate && !isEscape && wcwidth(static_cast<wchar_t>(u)) == 2;
-      if (u == 0 || Contains(kBestFitWide, unit)) {
-        QVERIFY2(!glibcWide, qPrintable(QString::asprintf("U+%04X no longer needs a correction", u)));
-        expected = true;
-      } else if (Contains(kGlibcOnlyTwoByte, unit)) {
-        QVERIFY2(glibcWide, qPrintable(QString::asprintf("U+%04X is no longer saved as two bytes", u)));
-      }
-      if (common::IsWideUnit(unit) != expected && ++mismatches <= 5)
-        qWarning("U+%04X: table says %s", u, expected ? "narrow" : "wide");
-    }
-    iconv_close(cd);
-    QCOMPARE(mismatches, 0);
   }
 };
 

@@ -29,10 +29,12 @@ class TestVersionText : public QObject {
     QCOMPARE(version_box::VersionText(major, minor, revision), expected);
   }
 
-  // The box shows major, minor and the fourth field of the project version.
+  // The header carries the fields of the project version in their places:
+  // the box shows major, minor and the fourth.
   void generatedHeaderCarriesTheProjectVersion() {
-    const QStringList parts = QString::fromLatin1(version::kString).split(u'.');
+    const QStringList parts = QStringLiteral(TALTROVE_PROJECT_VERSION).split(u'.');
     QCOMPARE(parts.size(), 4);
+    QCOMPARE(QString::fromLatin1(version::kString), QStringLiteral(TALTROVE_PROJECT_VERSION));
     QCOMPARE(version::kMajor, parts[0].toInt());
     QCOMPARE(version::kMinor, parts[1].toInt());
     QCOMPARE(version::kBuild, parts[2].toInt());
