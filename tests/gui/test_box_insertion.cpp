@@ -48,8 +48,8 @@ bool Limited() {
 // as it should then be.
 constexpr char kHelper[] = "BOX_INSERTION_UNDER_LIMIT";
 
-int InsertUnderLimit(const QByteArray& spec) {
-  const QList<QByteArray> args = spec.split(' ');
+int InsertUnderLimit(const QByteArray& request) {
+  const QList<QByteArray> args = request.split(' ');
   if (args.size() != 4) return 2;
   const int resource = args[0] == "as" ? RLIMIT_AS : RLIMIT_DATA;
   const qint64 room = args[1].toLongLong() * kMb;
@@ -292,7 +292,7 @@ void TestBoxInsertion::tickWaitsWhileALargeTextGoesIn() {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (const QByteArray spec = qgetenv(kHelper); !spec.isEmpty()) return InsertUnderLimit(spec);
+  if (const QByteArray request = qgetenv(kHelper); !request.isEmpty()) return InsertUnderLimit(request);
   app.setAttribute(Qt::AA_Use96Dpi, true);
   TestBoxInsertion test;
   QTEST_SET_MAIN_SOURCE_PATH
