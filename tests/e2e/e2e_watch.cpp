@@ -3,6 +3,7 @@
 // (clipboard_owner.py): the window keeps answering, and what is collected is
 // exactly what should be.
 
+#include "clipboard_owner.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "line_transfer/paste_detector.h"
@@ -11,13 +12,11 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
-
-const QString kOwner = QStringLiteral(TALTROVE_E2E_DIR "/clipboard_owner.py");
 
 QString Text(const MainForm& form) { return form.Tx->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
 
@@ -43,18 +42,6 @@ class GapMeter {
   qint64 worst_ = 0;
 };
 
-struct Owner {
-  QProcess process;
-  bool start(const QString& mode, const QString& arg) {
-    process.start(QStringLiteral("/usr/bin/python3"), {kOwner, mode, arg});
-    return process.waitForReadyRead(5000) && process.readLine().trimmed() == "owner";
-  }
-  ~Owner() {
-    process.kill();
-    process.waitForFinished();
-  }
-};
-
 }  // namespace
 
 class E2eWatch : public QObject {
@@ -66,6 +53,7 @@ class E2eWatch : public QObject {
   void misbehavingOwnerCollectsNothing_data();
   void misbehavingOwnerCollectsNothing();
   void bigClippingIsReadOnceWhole();
+  void churnIsCollectedInOrder_data();
   void churnIsCollectedInOrder();
   void changeWhileActiveIsNotCollected();
   void pasteOfTheProgramsTextIsSeen();
@@ -117,25 +105,45 @@ void E2eWatch::expectCollected(const QString& text) {
 void E2eWatch::misbehavingOwnerCollectsNothing_data() {
   QTest::addColumn<QString>("mode");
   QTest::addColumn<QString>("arg");
-  QTest::addColumn<int>("watchMs");  // how long to watch it
-  QTest::newRow("answers 3 s late") << "slow" << "3" << 3500;
-  QTest::newRow("answers TARGETS, never the text") << "silent" << "" << 1500;
-  QTest::newRow("dies after TARGETS") << "dies" << "" << 1500;
-  QTest::newRow("dies in the middle of INCR") << "dies-incr" << "" << 1500;
-  QTest::newRow("marks its text secret") << "secret" << "" << 800;
+  QTest::addColumn<int>("watchMs");  // how long to watch it once the watch asked
+  // The requests the owner reports: the watch's read, then a paste read
+  // (ReadOnce), which the reader's one thread takes only after the watch's.
+  QTest::addColumn<QByteArrayList>("watchAsked");
+  QTest::addColumn<QByteArrayList>("pasteAsked");
+  const QByteArray targets = "asked TARGETS", text = "asked UTF8_STRING";
+  QTest::newRow("answers 3 s late") << "slow" << "3" << 3500 << QByteArrayList{targets} << QByteArrayList{targets};
+  QTest::newRow("answers TARGETS, never the text")
+      << "silent" << "" << 1500 << QByteArrayList{targets, text} << QByteArrayList{targets, text};
+  // Gone: the paste read finds no owner to ask.
+  QTest::newRow("dies after TARGETS") << "dies" << "" << 1500 << QByteArrayList{targets} << QByteArrayList{};
+  QTest::newRow("dies in the middle of INCR")
+      << "dies-incr" << "" << 1500 << QByteArrayList{targets, text} << QByteArrayList{};
+  // The watch stops at the hint; a paste is the user's own and takes the text.
+  QTest::newRow("marks its text secret") << "secret" << "" << 0
+                                         << QByteArrayList{targets, "asked x-kde-passwordManagerHint"}
+                                         << QByteArrayList{targets, text, "served 1"};
 }
 
 void E2eWatch::misbehavingOwnerCollectsNothing() {
   QFETCH(QString, mode);
   QFETCH(QString, arg);
   QFETCH(int, watchMs);
+  QFETCH(QByteArrayList, watchAsked);
+  QFETCH(QByteArrayList, pasteAsked);
   expectCollected(QStringLiteral("before ") + mode);
   const QString before = Text(*form_);
   const QString last = form_->LastText;
   GapMeter meter;
-  Owner owner;
-  QVERIFY(owner.start(mode, arg));
+  e2e::ClipboardOwner owner;
+  QVERIFY(owner.Start(mode, arg));
+  QVERIFY2(owner.WaitForLog(watchAsked.size()), owner.LogText());
   QTest::qWait(watchMs);
+  ClipboardReader& reader = platform_->ClipboardWatch();
+  QSignalSpy done(&reader, &ClipboardReader::ReadDone);
+  reader.ReadOnce();
+  QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
+  QVERIFY2(owner.WaitForLog(watchAsked.size() + pasteAsked.size()), owner.LogText());
+  QCOMPARE(owner.LogText(), (watchAsked + pasteAsked).join(" | "));
   qInfo("%s: longest wait of the window %lld ms", qPrintable(mode), meter.worstMs());
   QVERIFY2(meter.worstMs() < 1000, qPrintable(QString::number(meter.worstMs())));
   QCOMPARE(Text(*form_), before);
@@ -146,24 +154,39 @@ void E2eWatch::misbehavingOwnerCollectsNothing() {
 
 void E2eWatch::bigClippingIsReadOnceWhole() {
   expectCollected(QStringLiteral("before big"));
-  Owner owner;
-  QVERIFY(owner.start(QStringLiteral("big"), QStringLiteral("3")));
+  e2e::ClipboardOwner owner;
+  QVERIFY(owner.Start(QStringLiteral("big"), QStringLiteral("3")));
   QByteArray expected;
   for (int i = 0; i < 3 * 16384; ++i) expected += QByteArray::number(i).rightJustified(7, '0') + ' ' + QByteArray(55, 'x') + '\n';
   QVERIFY(QTest::qWaitFor([&] { return form_->LastText.size() == expected.size(); }, 20000));
   QCOMPARE(form_->LastText.toUtf8(), expected);
+  const QByteArrayList once{"asked TARGETS", "asked UTF8_STRING", "served 1"};
+  QVERIFY2(owner.WaitForLog(once.size()), owner.LogText());
   QTest::qWait(1500);  // ticks pass; the unchanged clipboard is not read again
-  owner.process.waitForReadyRead(100);
-  const QList<QByteArray> served = owner.process.readAll().trimmed().split('\n');
-  QCOMPARE(served, QList<QByteArray>{"served 1"});
+  QCOMPARE(owner.LogText(), once.join(" | "));
+}
+
+void E2eWatch::churnIsCollectedInOrder_data() {
+  QTest::addColumn<QString>("mode");
+  QTest::addColumn<int>("least");  // of the 100 texts, how many must arrive
+  // A read overtaken by a newer owner is dropped (its answers may mix two
+  // owners'), so when reads take longer than 20 ms (a loaded machine) only
+  // the last text is sure to arrive.
+  QTest::newRow("a new text every 20 ms") << "churn" << 1;
+  // Each text stays until read: every one of them is read whole and
+  // collected, however slow the reads.
+  QTest::newRow("a new text every 20 ms, each once read") << "churn-read" << 100;
 }
 
 void E2eWatch::churnIsCollectedInOrder() {
-  expectCollected(QStringLiteral("before churn"));
+  QFETCH(QString, mode);
+  QFETCH(int, least);
+  expectCollected(QStringLiteral("before ") + mode);
   const qsizetype start = Text(*form_).size();
-  Owner owner;
-  QVERIFY(owner.start(QStringLiteral("churn"), QStringLiteral("100")));
-  QVERIFY(QTest::qWaitFor([&] { return form_->LastText == QStringLiteral("c0099"); }, 10000));
+  e2e::ClipboardOwner owner;
+  QVERIFY(owner.Start(mode, QStringLiteral("100")));
+  QVERIFY2(QTest::qWaitFor([&] { return form_->LastText == QStringLiteral("c0099"); }, 30000),
+           qPrintable(Text(*form_).mid(start).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).right(200)));
   const QStringList got = Text(*form_).mid(start).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   int previous = -1;
   for (const QString& line : got) {
@@ -172,7 +195,8 @@ void E2eWatch::churnIsCollectedInOrder() {
     QVERIFY2(n > previous, qPrintable(QStringLiteral("%1 after %2").arg(n).arg(previous)));  // in order, none twice
     previous = n;
   }
-  qInfo("collected %lld of 100 texts changed every 20 ms", static_cast<long long>(got.size()));
+  qInfo("%s: collected %lld of 100 texts", qPrintable(mode), static_cast<long long>(got.size()));
+  QVERIFY2(got.size() >= least, qPrintable(got.join(u' ')));
 }
 
 void E2eWatch::changeWhileActiveIsNotCollected() {

@@ -1,31 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 clipboard reader on its own, in a real X server: what it hands on is
-// exactly the other programs' texts, never a text an owner marked secret (even
-// when it never says how secret), never the program's own.
+// exactly the other programs' texts, in the best form they offer, never a text
+// an owner marked secret (even when it never says how secret), never the
+// program's own.
 
+#include "clipboard_owner.h"
 #include "platform/x11_clipboard_reader.h"
 #include "x11_session.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 
-const QString kOwner = QStringLiteral(TALTROVE_E2E_DIR "/clipboard_owner.py");
-
-struct Owner {
-  QProcess process;
-  bool start(const QString& mode, const QString& arg = {}) {
-    process.start(QStringLiteral("/usr/bin/python3"), {kOwner, mode, arg});
-    return process.waitForReadyRead(5000) && process.readLine().trimmed() == "owner";
-  }
-  ~Owner() {
-    process.kill();
-    process.waitForFinished();
-  }
-};
+using e2e::ClipboardOwner;
 
 // Everything a reader hands on, in order.
 struct Collected {
@@ -45,6 +35,27 @@ class E2eX11Reader : public QObject {
   Q_OBJECT
 
  private slots:
+  // UTF-8 whenever the owner offers it: its STRING form lost what Latin-1 lacks.
+  void textArrivesInItsBestForm_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UTF8_STRING only") << "text" << QStringLiteral("日本語のテキスト");
+    QTest::newRow("STRING only, Latin-1") << "string" << QStringLiteral("café crème");
+    QTest::newRow("STRING listed before UTF8_STRING") << "utf8-and-string" << QStringLiteral("日本語のテキスト");
+  }
+  void textArrivesInItsBestForm() {
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    auto reader = X11ClipboardReader::Connect({});
+    QVERIFY(reader);
+    Collected collected(*reader);
+    reader->Start();
+    ClipboardOwner owner;
+    QVERIFY(owner.Start(mode, text));
+    QVERIFY2(QTest::qWaitFor([&] { return !collected.texts.isEmpty(); }, 5000), owner.LogText());
+    QCOMPARE(collected.texts, QStringList{text});
+  }
+
   void secretOwnerIsNeverCollected_data() {
     QTest::addColumn<QString>("mode");
     QTest::newRow("hint answered: secret") << "secret";
@@ -59,13 +70,22 @@ class E2eX11Reader : public QObject {
     Collected collected(*reader);
     reader->Start();
     {
-      Owner secret;
-      QVERIFY(secret.start(mode));
-      // Past the deadline of an unanswered hint, so a read has been tried.
-      QTest::qWait(800);
+      ClipboardOwner secret;
+      QVERIFY(secret.Start(mode));
+      // The watch asks for the formats and the hint, and for nothing more.
+      const QByteArrayList watch{"asked TARGETS", "asked x-kde-passwordManagerHint"};
+      QVERIFY2(secret.WaitForLog(watch.size()), secret.LogText());
+      // A paste read waits for the watch's read to end (one thread does both),
+      // answered or past its deadline; a paste is the user's own and takes the text.
+      QSignalSpy done(reader.get(), &ClipboardReader::ReadDone);
+      reader->ReadOnce();
+      QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
+      const QByteArrayList paste{"asked TARGETS", "asked UTF8_STRING", "served 1"};
+      QVERIFY2(secret.WaitForLog(watch.size() + paste.size()), secret.LogText());
+      QCOMPARE(secret.LogText(), (watch + paste).join(" | "));
     }
-    Owner after;
-    QVERIFY(after.start(QStringLiteral("text"), QStringLiteral("after the secret")));
+    ClipboardOwner after;
+    QVERIFY(after.Start(QStringLiteral("text"), QStringLiteral("after the secret")));
     QVERIFY2(collected.WaitFor(QStringLiteral("after the secret")), qPrintable(collected.texts.join(u'|')));
     QCOMPARE(collected.texts, QStringList{QStringLiteral("after the secret")});
   }
@@ -83,9 +103,9 @@ class E2eX11Reader : public QObject {
     for (int round = 0; round < 2; ++round) {
       clipboard->setText(QStringLiteral("ours %1").arg(round));
       QVERIFY(QTest::qWaitFor([&] { return e2e::ClipboardOut() == QStringLiteral("ours %1").arg(round).toUtf8(); }, 3000));
-      Owner theirs;
+      ClipboardOwner theirs;
       const QString text = QStringLiteral("theirs %1").arg(round);
-      QVERIFY(theirs.start(QStringLiteral("text"), text));
+      QVERIFY(theirs.Start(QStringLiteral("text"), text));
       expected << text;
       QVERIFY2(collected.WaitFor(text), qPrintable(collected.texts.join(u'|')));
     }

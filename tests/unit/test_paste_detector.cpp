@@ -108,6 +108,10 @@ class TestPasteDetector : public QObject {
     QTest::newRow("targets then text") << "w@0 o@1000#1 x@1002#1" << "1080";
     QTest::newRow("requests over 40 ms: one paste, the late read a manager's") << "w@0 o@1000#1 x@1010#1 x@1040#1 x@1150#1"
                                                                             << "1120";
+    // The late read belongs to the first paste, not to a second read: the
+    // client is no poller, and its next paste 0.9 s after the first counts.
+    QTest::newRow("a read 140 ms into a paste makes no poller")
+        << "w@0 o@1000#1 x@1010#1 x@1040#1 x@1150#1 x@1900#1" << "1120 1980";
     QTest::newRow("targets only") << "w@0 o@1000#1 o@2000#1 o@3000#2" << "";
     QTest::newRow("two pastes 1 s apart") << "w@0 x@1000#1 x@2000#1" << "1080 2080";
     QTest::newRow("five pastes 1 s apart, two programs")

@@ -213,7 +213,8 @@ void TestWindowSizer::eventOrders_data() {
       << 0 << any << 0 << "key 60; settle; max 1920; settle; =316/1920; key 40; =40/1920; settle; =40/266; asks 2";
   QTest::newRow("maximise and restore by the user") << 0 << any << 0 << "key 80; settle; max 1000; settle; =162/1000; restore; settle; =80/506";
   QTest::newRow("maximise and restore, size reported first")
-      << 0 << any << 0 << "key 80; settle; max' 1000; settle; =162/1000; key 40; settle; =40/266; max' 1000; settle; restore'; settle; =40/266; asks 2";
+      << 0 << any << 0 << "key 80; settle; max' 1000; settle; =162/1000; key 40; settle; =40/266; max' 1000; settle; restore'; settle; =40/266; asks 2; "
+         "key 60; settle; =60/386; asks 3";
   QTest::newRow("the program restores before the window manager has")
       << 0 << any << 0 << "key 40; settle; max 1920; shownormal; settle; =40/266; asks 1";
   QTest::newRow("maximised at the normal width (only taller)")
