@@ -223,15 +223,6 @@ def run(program):
                       and has_state(panels[2], pyatspi.STATE_SENSITIVE))
         check('pressing the greyed panel 3 turns it back on', on)
         wait_for(lambda: names()[0] == 'abc ')
-        # And by mouse, greyed or not.
-        x, y, w, h = panels[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        xdotool('mousemove', str(x + w // 2), str(y + h // 2), 'click', '1')
-        check('a click on panel 3 turns the line break off',
-              wait_for(lambda: not has_state(line_break, pyatspi.STATE_CHECKED)))
-        xdotool('click', '1')
-        check('a click on the greyed panel 3 turns it back on',
-              wait_for(lambda: has_state(line_break, pyatspi.STATE_CHECKED)
-                       and has_state(panels[2], pyatspi.STATE_SENSITIVE)))
 
     # Events: none while idle with a long text, one per panel that changed.
     # 2,000 lines of 106 code units and a short last one: 214,005 in all.

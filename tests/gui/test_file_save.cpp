@@ -423,10 +423,10 @@ void TestFileSave::eachKindKeepsItsFile() {
     QCOMPARE(::getxattr(Name(scene.file).constData(), attribute.toLatin1().constData(), value, sizeof value), ssize_t{4});
     QCOMPARE(QByteArray(value), QByteArray("kept"));
   }
-  // Nothing left behind: no temporary file, no copy.
+  // Nothing left behind: no temporary file, no copy, nothing in the state folder.
   QCOMPARE(Entries(scene.folder), entries);
   QCOMPARE(Entries(scene.dir.path()), outside);
-  QCOMPARE(Copies(scene.State()), QStringList());
+  QCOMPARE(Entries(scene.State()), QStringList());
 }
 
 void TestFileSave::killedSaveLeavesAWholeText_data() {

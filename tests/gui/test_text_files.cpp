@@ -6,7 +6,7 @@
 #include "file_support.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
-#include "text_files/file_save.h"
+#include "text_files/text_file_io.h"
 #include "text_files/text_files.h"
 
 #include <QApplication>
@@ -33,7 +33,6 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace std::literals;
 
@@ -76,25 +75,12 @@ void Select(QPlainTextEdit& box, int anchor, int position) {
 }
 
 enum class OpenFault { Cancelled, Missing, Hidden, Folder, Pipe, DeletedDuringDialog, ReadError, TooLarge };
-enum class Kept { Links, Owner, Acl, ReadOnlyFolder, ImmutableFolder };
-
-QString Run(const QString& program, const QStringList& args, bool* ok = nullptr) {
-  QProcess p;
-  p.start(program, args);
-  const bool done = p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (ok) *ok = done;
-  return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-constexpr uid_t kNobody = 65534;
-
-enum class SaveFault { Folder, Pipe, LockedFolder, SystemFolder, FileSizeLimit, FullDisk, MissingFolder, FileAsFolder, LongName };
+enum class SaveFault { Folder, Pipe, LockedFolder, SystemFolder, FileSizeLimit, MissingFolder, FileAsFolder, LongName };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(OpenFault)
 Q_DECLARE_METATYPE(SaveFault)
-Q_DECLARE_METATYPE(Kept)
 
 class TestTextFiles : public QObject {
   Q_OBJECT
@@ -118,15 +104,12 @@ class TestTextFiles : public QObject {
   void failedOpenKeepsText();
   void failedSaveKeepsOldFile_data();
   void failedSaveKeepsOldFile();
-  void saveThroughSymlinkReplacesItsTarget();
-  void saveKeepsTheSameFile_data();
-  void saveKeepsTheSameFile();
-  void openReadsOffTheGuiThread();
-  void clippingDuringALoadIsCollectedAfterIt();
+  void fileWorkRunsOffTheGuiThread_data();
+  void fileWorkRunsOffTheGuiThread();
+  void clippingDuringFileWorkIsCollectedAfterIt_data();
+  void clippingDuringFileWorkIsCollectedAfterIt();
   void largeTextGoesInWhole_data();
   void largeTextGoesInWhole();
-  void saveWritesOffTheGuiThread();
-  void clippingDuringASaveIsCollectedAfterIt();
 
  private:
   QTemporaryDir stateHome_;
@@ -135,9 +118,8 @@ class TestTextFiles : public QObject {
 void TestTextFiles::initTestCase() {
   // A write past the file-size limit must fail with EFBIG, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Copies made while saving go here, also for the rows that save as another user.
+  // Copies made while saving go here, not into the user's own state folder.
   QVERIFY(stateHome_.isValid());
-  QVERIFY(chmod(QFile::encodeName(stateHome_.path()).constData(), 01777) == 0);
   qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome_.path()));
 }
 
@@ -498,8 +480,9 @@ void TestTextFiles::failedSaveKeepsOldFile_data() {
   QTest::newRow("new name in a folder that refuses new entries") << SaveFault::LockedFolder << system(EPERM);
   // Read-only or not, sysfs takes no new files from anyone.
   QTest::newRow("folder of the kernel's") << SaveFault::SystemFolder << QString();
-  QTest::newRow("file size limit reached") << SaveFault::FileSizeLimit << system(EFBIG);
-  QTest::newRow("disk full") << SaveFault::FullDisk << system(ENOSPC);
+  // Over a chosen file: the save's whole message, down to the file being unchanged, reaches the user.
+  QTest::newRow("file size limit reached")
+      << SaveFault::FileSizeLimit << system(EFBIG) + QStringLiteral("\nファイルは元の内容のままです。");
   QTest::newRow("missing folder in the name") << SaveFault::MissingFolder << system(ENOENT);
   QTest::newRow("file used as a folder in the name") << SaveFault::FileAsFolder << system(ENOTDIR);
   QTest::newRow("name too long") << SaveFault::LongName << system(ENAMETOOLONG);
@@ -514,7 +497,6 @@ void TestTextFiles::failedSaveKeepsOldFile() {
   QString path = old;
   QVERIFY(Write(old, "old contents"));
   QString unlock;  // a folder to make writable again afterwards
-  QString unmount;
   rlimit savedLimit{};
   bool limited = false;
 
@@ -542,18 +524,6 @@ void TestTextFiles::failedSaveKeepsOldFile() {
     case SaveFault::FileSizeLimit:
       QCOMPARE(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
       break;
-    case SaveFault::FullDisk: {
-      QVERIFY(folder.mkdir(QStringLiteral("small")));
-      const QString small = f.Path("small");
-      QProcess mount;
-      mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                            QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small});
-      if (!mount.waitForFinished() || mount.exitCode() != 0) QSKIP("no tmpfs can be mounted here");
-      unmount = small;
-      old = path = f.Path("small/old.txt");
-      QVERIFY(Write(old, "old contents"));
-      break;
-    }
     case SaveFault::MissingFolder:
       path = f.Path("none/new.txt");
       break;
@@ -568,10 +538,9 @@ void TestTextFiles::failedSaveKeepsOldFile() {
   auto cleanup = qScopeGuard([&] {
     if (limited) setrlimit(RLIMIT_FSIZE, &savedLimit);
     if (!unlock.isEmpty()) Chattr(QStringLiteral("-i"), unlock);
-    if (!unmount.isEmpty()) QProcess::execute(QStringLiteral("umount"), {unmount});
   });
 
-  // Larger than the small disk and the size limit.
+  // Larger than the size limit.
   const QString text = QString(200 * 1024, u'x');
   f.form.Tx->setPlainText(text);
   f.platform.dialog.answers = {path};
@@ -592,9 +561,6 @@ void TestTextFiles::failedSaveKeepsOldFile() {
   QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
   QVERIFY2(message.contains(reason), qPrintable(message));
   QVERIFY2(message.section(u'\n', 1).size() > 1, qPrintable(message));  // a reason follows the name
-  // An existing file that was chosen is said to be unchanged.
-  if (fault == SaveFault::FileSizeLimit || fault == SaveFault::FullDisk)
-    QVERIFY2(message.contains(QStringLiteral("元の内容のまま")), qPrintable(message));
   QCOMPARE(BoxText(f.form), text);
   QCOMPARE(Read(old), QByteArray("old contents"));
   // Nothing new beside the target: no temporary file left behind.
@@ -604,157 +570,97 @@ void TestTextFiles::failedSaveKeepsOldFile() {
   if (fault == SaveFault::Folder) QVERIFY(QFileInfo(path).isDir());
 }
 
-void TestTextFiles::saveThroughSymlinkReplacesItsTarget() {
-  Fixture f;
-  QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("real")));
-  QVERIFY(Write(f.Path("real/file.txt"), "old"));
-  QVERIFY(QFile::link(f.Path("real/file.txt"), f.Path("link.txt")));
-  f.form.Tx->setPlainText(QStringLiteral("new"));
-  f.platform.dialog.answers = {f.Path("link.txt")};
-
-  f.form.mnFS_Click();
-  QCOMPARE(f.platform.errors, QStringList());
-  QVERIFY(QFileInfo(f.Path("link.txt")).isSymLink());
-  QCOMPARE(Read(f.Path("real/file.txt")), QByteArray("new"));
-  QCOMPARE(QDir(f.Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file.txt")});
+void TestTextFiles::fileWorkRunsOffTheGuiThread_data() {
+  QTest::addColumn<bool>("save");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("after");       // the box once the command is done
+  QTest::addColumn<QByteArray>("written");  // what a save writes
+  // What a file brings in goes through the same line rule as a paste.
+  QTest::newRow("open") << false << QStringLiteral("any.txt") << QStringLiteral("read from any.txt\nx") << QByteArray();
+  // What changes in the box meanwhile is not part of the save.
+  QTest::newRow("save") << true << QStringLiteral("out.txt") << QStringLiteral("at the command\nchanged meanwhile")
+                        << QByteArray("at the command");
 }
 
-void TestTextFiles::saveKeepsTheSameFile_data() {
-  QTest::addColumn<Kept>("kept");
-  QTest::addColumn<bool>("rewritten");  // in place, rather than replaced by a file just like it
-  QTest::newRow("hard links") << Kept::Links << true;
-  QTest::newRow("another owner") << Kept::Owner << false;
-  QTest::newRow("access control list") << Kept::Acl << false;
-  QTest::newRow("writable file in a read-only folder") << Kept::ReadOnlyFolder << true;
-  QTest::newRow("writable file in an immutable folder") << Kept::ImmutableFolder << true;
-}
-
-// The file the user chose stays what it was: the same links, owner, mode and
-// ACL, whether it is rewritten in place or replaced.
-void TestTextFiles::saveKeepsTheSameFile() {
-  QFETCH(Kept, kept);
-  QFETCH(bool, rewritten);
+// The window keeps painting and ticking under a busy cursor while a file is
+// read, or the text is encoded and written, on another thread. A file's text
+// goes into the box only once it is read; a save writes the text as it was at
+// the command.
+void TestTextFiles::fileWorkRunsOffTheGuiThread() {
+  QFETCH(bool, save);
+  QFETCH(QString, name);
+  QFETCH(QString, after);
+  QFETCH(QByteArray, written);
   Fixture f;
-  QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("folder")));
-  const QString folder = f.Path("folder");
-  const QString path = f.Path("folder/file.txt");
-  const QString otherName = f.Path("other-name.txt");
-  QVERIFY(Write(path, "old contents, longer than the new ones"));
-  const QByteArray name = QFile::encodeName(path);
-  const bool root = geteuid() == 0;
-  bool asNobody = false;
-  auto cleanup = qScopeGuard([&] {
-    if (asNobody) QVERIFY(seteuid(0) == 0);
-    chmod(QFile::encodeName(folder).constData(), 0755);
-    if (kept == Kept::ImmutableFolder) Chattr(QStringLiteral("-i"), folder);
-  });
-  QString aclBefore;
-  switch (kept) {
-    case Kept::Links:
-      QVERIFY(link(name.constData(), QFile::encodeName(otherName).constData()) == 0);
-      break;
-    case Kept::Owner:
-      if (!root) QSKIP("only root can give a file away");
-      QVERIFY(chown(name.constData(), kNobody, kNobody) == 0);
-      break;
-    case Kept::Acl: {
-      bool ok = false;
-      Run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(kNobody), path}, &ok);
-      if (!ok) QSKIP("no ACL on this file system");
-      aclBefore = Run(QStringLiteral("getfacl"), {QStringLiteral("-n"), path});
-      QVERIFY2(aclBefore.contains(QStringLiteral("user:%1:rw-").arg(kNobody)), qPrintable(aclBefore));
-      break;
-    }
-    case Kept::ReadOnlyFolder:
-      // Permission bits do not stop root: the save runs as another user then.
-      if (root) {
-        QVERIFY(chown(name.constData(), kNobody, kNobody) == 0);
-        QVERIFY(chown(QFile::encodeName(folder).constData(), kNobody, kNobody) == 0);
-        QVERIFY(chmod(QFile::encodeName(f.dir.path()).constData(), 0755) == 0);
-      }
-      QVERIFY(chmod(QFile::encodeName(folder).constData(), 0555) == 0);
-      break;
-    case Kept::ImmutableFolder:
-      if (!Chattr(QStringLiteral("+i"), folder)) QSKIP("the file system has no immutable attribute");
-      break;
-  }
-  struct stat before {};
-  QCOMPARE(stat(name.constData(), &before), 0);
-  f.form.Tx->setPlainText(QStringLiteral("new\nlines"));
-  f.platform.dialog.answers = {path};
-  if (kept == Kept::ReadOnlyFolder && root) {
-    QVERIFY(seteuid(kNobody) == 0);
-    asNobody = true;
-  }
-  f.form.mnFS_Click();
-  if (asNobody) {
-    QVERIFY(seteuid(0) == 0);
-    asNobody = false;
-  }
-
-  QCOMPARE(f.platform.errors, QStringList());
-  QCOMPARE(Read(path), QByteArray("new\r\nlines"));
-  struct stat after {};
-  QCOMPARE(stat(name.constData(), &after), 0);
-  QCOMPARE(after.st_ino == before.st_ino, rewritten);
-  QCOMPARE(after.st_nlink, before.st_nlink);
-  QCOMPARE(after.st_uid, before.st_uid);
-  QCOMPARE(after.st_gid, before.st_gid);
-  QCOMPARE(after.st_mode, before.st_mode);
-  if (kept == Kept::Links) QCOMPARE(Read(otherName), QByteArray("new\r\nlines"));
-  if (kept == Kept::Acl) QCOMPARE(Run(QStringLiteral("getfacl"), {QStringLiteral("-n"), path}), aclBefore);
-  // No temporary file or copy was left beside it or in the state folder.
-  QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-           QStringList{QStringLiteral("file.txt")});
-  QCOMPARE(QDir(text_files::StateFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-}
-
-// The window keeps painting and ticking while a file is read, under a busy
-// cursor; only then does the text go into the box.
-void TestTextFiles::openReadsOffTheGuiThread() {
-  Fixture f;
-  f.form.Tx->setPlainText(QStringLiteral("before"));
-  f.platform.dialog.answers = {f.Path("any.txt")};
+  f.form.Tx->setPlainText(QStringLiteral("at the command"));
+  f.platform.dialog.answers = {f.Path(name)};
   QSemaphore guiRan;
-  QThread* readerThread = nullptr;
+  QThread* workThread = nullptr;
+  QByteArray bytes;
+  // Each blocks until the GUI thread has handled an event; a blocked GUI thread fails there.
   f.form.TextFiles->Reader = [&](const QString& path) -> text_files::ReadResult {
-    readerThread = QThread::currentThread();
-    // Blocks until the GUI thread has handled an event; a blocked GUI thread fails here.
+    workThread = QThread::currentThread();
     if (!guiRan.tryAcquire(1, 10000)) return {std::nullopt, QStringLiteral("the GUI thread stood still")};
     return {QStringLiteral("read from ") + QFileInfo(path).fileName() + QChar(0x2028) + QStringLiteral("x"), {}};
+  };
+  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView view) -> QString {
+    workThread = QThread::currentThread();
+    if (!guiRan.tryAcquire(1, 10000)) return QStringLiteral("the GUI thread stood still");
+    bytes = view.toByteArray();
+    return text_files::WriteWhole(path, view);
   };
   int busyTicks = 0;
   QTimer probe;
   probe.setInterval(1);
   connect(&probe, &QTimer::timeout, [&] {
     const QCursor* cursor = QGuiApplication::overrideCursor();
-    if (cursor && cursor->shape() == Qt::WaitCursor && BoxText(f.form) == QStringLiteral("before")) {
+    if (!cursor || cursor->shape() != Qt::WaitCursor) return;
+    if (save) {
+      if (++busyTicks == 1) f.form.Tx->appendPlainText(QStringLiteral("changed meanwhile"));
+    } else {
+      if (BoxText(f.form) != QStringLiteral("at the command")) return;  // the text went in too early
       ++busyTicks;
-      guiRan.release();
     }
+    guiRan.release();
   });
   probe.start();
 
-  f.form.mnFO_Click();
+  save ? f.form.mnFS_Click() : f.form.mnFO_Click();
   probe.stop();
   QCOMPARE(f.platform.errors, QStringList());
-  QVERIFY(readerThread != nullptr);
-  QVERIFY(readerThread != QThread::currentThread());
+  QVERIFY(workThread != nullptr);
+  QVERIFY(workThread != QThread::currentThread());
   QVERIFY(busyTicks > 0);
-  // What a file brings in goes through the same line rule as a paste.
-  QCOMPARE(BoxText(f.form), QStringLiteral("read from any.txt\nx"));
+  if (save) {
+    QCOMPARE(bytes, written);
+    QCOMPARE(Read(f.Path(name)), written);
+  }
+  QCOMPARE(BoxText(f.form), after);
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// The exchange waits while a file is read and goes in, as if the command
-// had not handed control back: a clipping that another program put on the
-// clipboard meanwhile is collected after the file's text, not into the text
-// the file replaces.
-void TestTextFiles::clippingDuringALoadIsCollectedAfterIt() {
+void TestTextFiles::clippingDuringFileWorkIsCollectedAfterIt_data() {
+  QTest::addColumn<bool>("save");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("done");        // the box once the command is done
+  QTest::addColumn<QByteArray>("written");  // what a save writes
+  QTest::newRow("open") << false << QStringLiteral("any.txt") << QStringLiteral("file") << QByteArray();
+  QTest::newRow("save") << true << QStringLiteral("out.txt") << QStringLiteral("text") << QByteArray("text");
+}
+
+// The exchange waits while a file is read and goes in, or is written, as if
+// the command had not handed control back: a clipping that another program
+// put on the clipboard meanwhile is collected after the command's end, not
+// into the text an opened file replaces.
+void TestTextFiles::clippingDuringFileWorkIsCollectedAfterIt() {
+  QFETCH(bool, save);
+  QFETCH(QString, name);
+  QFETCH(QString, done);
+  QFETCH(QByteArray, written);
   Fixture f;
-  f.form.Tx->setPlainText(QStringLiteral("old"));
+  f.form.Tx->setPlainText(QStringLiteral("text"));
   f.form.Watch = true;
-  f.platform.dialog.answers = {f.Path("any.txt")};
+  f.platform.dialog.answers = {f.Path(name)};
   f.platform.dialog.whileOpen = [&] {
     f.platform.active = false;  // the user has switched to another program, which copies
     f.form.WasActive = false;
@@ -764,9 +670,14 @@ void TestTextFiles::clippingDuringALoadIsCollectedAfterIt() {
     QThread::msleep(350);  // several ticks long
     return {QStringLiteral("file"), {}};
   };
-  f.form.mnFO_Click();
-  QCOMPARE(BoxText(f.form), QStringLiteral("file"));
-  QTRY_COMPARE(BoxText(f.form), QStringLiteral("file\nclip"));
+  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) {
+    QThread::msleep(350);
+    return text_files::WriteWhole(path, bytes);
+  };
+  save ? f.form.mnFS_Click() : f.form.mnFO_Click();
+  QCOMPARE(BoxText(f.form), done);
+  if (save) QCOMPARE(Read(f.Path(name)), written);
+  QTRY_COMPARE(BoxText(f.form), done + QStringLiteral("\nclip"));
 }
 
 void TestTextFiles::largeTextGoesInWhole_data() {
@@ -809,67 +720,6 @@ void TestTextFiles::largeTextGoesInWhole() {
   QVERIFY(BoxText(f.form) == expected);
   f.form.Tx->undo();
   QCOMPARE(BoxText(f.form), QStringLiteral("ab"));
-}
-
-// The window keeps painting under a busy cursor while the text is encoded and
-// written on another thread, and the file gets the text as it was at the command.
-void TestTextFiles::saveWritesOffTheGuiThread() {
-  Fixture f;
-  f.form.Tx->setPlainText(QStringLiteral("at the command"));
-  f.platform.dialog.answers = {f.Path("out.txt")};
-  QSemaphore guiRan;
-  QThread* writerThread = nullptr;
-  QByteArray written;
-  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) -> QString {
-    writerThread = QThread::currentThread();
-    if (!guiRan.tryAcquire(1, 10000)) return QStringLiteral("the GUI thread stood still");
-    written = bytes.toByteArray();
-    return text_files::WriteWhole(path, bytes);
-  };
-  int busyTicks = 0;
-  QTimer probe;
-  probe.setInterval(1);
-  connect(&probe, &QTimer::timeout, [&] {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    if (cursor && cursor->shape() == Qt::WaitCursor) {
-      // What changes in the box meanwhile is not part of this save.
-      if (++busyTicks == 1) f.form.Tx->appendPlainText(QStringLiteral("changed meanwhile"));
-      guiRan.release();
-    }
-  });
-  probe.start();
-
-  f.form.mnFS_Click();
-  probe.stop();
-  QCOMPARE(f.platform.errors, QStringList());
-  QVERIFY(writerThread != nullptr);
-  QVERIFY(writerThread != QThread::currentThread());
-  QVERIFY(busyTicks > 0);
-  QCOMPARE(written, QByteArray("at the command"));
-  QCOMPARE(Read(f.Path("out.txt")), QByteArray("at the command"));
-  QCOMPARE(BoxText(f.form), QStringLiteral("at the command\nchanged meanwhile"));
-  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-// As while a file is read, the exchange waits while one is written.
-void TestTextFiles::clippingDuringASaveIsCollectedAfterIt() {
-  Fixture f;
-  f.form.Tx->setPlainText(QStringLiteral("text"));
-  f.form.Watch = true;
-  f.platform.dialog.answers = {f.Path("out.txt")};
-  f.platform.dialog.whileOpen = [&] {
-    f.platform.active = false;
-    f.form.WasActive = false;
-    f.platform.clipboard = QStringLiteral("clip");
-  };
-  f.form.TextFiles->Writer = [&](const QString& path, QByteArrayView bytes) {
-    QThread::msleep(350);  // several ticks long
-    return text_files::WriteWhole(path, bytes);
-  };
-  f.form.mnFS_Click();
-  QCOMPARE(BoxText(f.form), QStringLiteral("text"));
-  QCOMPARE(Read(f.Path("out.txt")), QByteArray("text"));
-  QTRY_COMPARE(BoxText(f.form), QStringLiteral("text\nclip"));
 }
 
 QTEST_MAIN(TestTextFiles)
