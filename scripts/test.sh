@@ -11,7 +11,7 @@ phases=()
 phase_name=""
 phase_start=$SECONDS
 phase() {
-  [ -z "$phase_name" ] || phases+=("$(printf '%-34s %5d s' "$phase_name" $((SECONDS - phase_start)))")
+  [ -z "$phase_name" ] || phases+=("$(printf '%-48s %5d s' "$phase_name" $((SECONDS - phase_start)))")
   phase_name="$1"
   phase_start=$SECONDS
   [ -z "$1" ] || echo "== $1"
@@ -23,7 +23,7 @@ summary() {
   phase ""
   echo "== time per phase"
   printf '  %s\n' "${phases[@]}"
-  printf '  %-34s %5d s\n' total "$SECONDS"
+  printf '  %-48s %5d s\n' total "$SECONDS"
   exit "$status"
 }
 trap summary EXIT
