@@ -62,10 +62,6 @@ QString VisibleWindowOf(qint64 pid) {
   return found ? window : QString();
 }
 
-bool HasKeyboardFocus(const QString& window) {
-  return e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == window.toLatin1();
-}
-
 // Many exits in a row weigh other programs' timing; under the sanitizers one
 // a row is enough to show the program's own faults, and far quicker.
 constexpr int Runs(int plain) {
@@ -167,7 +163,7 @@ void E2eExit::endingKeepsTheText() {
     const QString window = VisibleWindowOf(program.processId());
     QVERIFY(!window.isEmpty());
     e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QVERIFY(QTest::qWaitFor([&] { return HasKeyboardFocus(window); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return e2e::HasKeyboardFocus(window); }, 5000));
 
     e2e::Type(QString::fromUtf8(line));
     // Its caret line on the clipboard shows the line was typed whole.

@@ -70,6 +70,11 @@ inline bool ClipboardGetsRead(int timeoutMs = 15000) {
   return false;
 }
 
+// True when the X window `id` (as xdotool names it) has the keyboard focus.
+inline bool HasKeyboardFocus(const QString& id) {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id.toLatin1();
+}
+
 // Gives the keyboard focus to `w` through the window manager, as a click on it would.
 inline bool Activate(QWidget& w) {
   Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w.winId())});
