@@ -57,21 +57,30 @@ constexpr int Runs(int plain) {
 // program that made it has gone, offers it again itself.
 class Clipman {
  public:
-  // True once it watches: it has stored what the clipboard held when it started.
+  // True once it watches: it has stored a copy made after it started. The
+  // copy is made again now and then, as the last clipman's own copy of the
+  // clipboard may still come after it.
   bool Start() {
     const QByteArray marker = "before clipman";
-    Copy(QString::fromLatin1(marker));
     const QString path = history_.filePath(QStringLiteral("h.json"));
     process_.start(QStringLiteral("wl-paste"), {QStringLiteral("--type"), QStringLiteral("text"), QStringLiteral("--watch"),
                                                 QStringLiteral("clipman"), QStringLiteral("store"),
                                                 QStringLiteral("--histpath=") + path});
     if (!process_.waitForStarted()) return false;
-    return QTest::qWaitFor(
+    QElapsedTimer sinceCopy;
+    QByteArray stored;
+    const bool watching = QTest::qWaitFor(
         [&] {
+          if (!sinceCopy.isValid() || sinceCopy.elapsed() > 2000) {
+            Copy(QString::fromLatin1(marker));
+            sinceCopy.start();
+          }
           QFile history(path);
-          return history.open(QIODevice::ReadOnly) && history.readAll().contains(marker);
+          return history.open(QIODevice::ReadOnly) && (stored = history.readAll()).contains(marker);
         },
-        10000);
+        15000);
+    if (!watching) qWarning("clipman stored %s", stored.constData());
+    return watching;
   }
   ~Clipman() {
     process_.terminate();
@@ -282,6 +291,7 @@ void E2eWaylandExit::keeperSendsLongTextsAndNeverWaits() {
   QProcess stalled;
   stalled.start(QStringLiteral("sh"),
                 {QStringLiteral("-c"), QStringLiteral("wl-paste | { head -c 1 >\"$0\"; exec sleep 60; }"), first});
+  QVERIFY(stalled.waitForStarted());
   auto stopStalled = qScopeGuard([&] {
     e2e::Run(QStringLiteral("pkill"), {QStringLiteral("-P"), QString::number(stalled.processId())});
     stalled.kill();
