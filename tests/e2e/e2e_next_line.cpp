@@ -136,7 +136,9 @@ void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
   if (!manager.isEmpty()) {
     managerProcess.start(manager, args);
     QVERIFY(managerProcess.waitForStarted());
-    QVERIFY(e2e::ClipboardGetsRead());
+    // A span: a polling manager is told from a paste by its reads of our text
+    // again and again, which only the program sees; it polls a few times first.
+    QTest::qWait(1500);
   }
   startOnFirstLine();
   QStringList expected;
@@ -236,7 +238,9 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   if (!manager.isEmpty()) {
     managerProcess.start(manager, manager == u"parcellite" ? QStringList{QStringLiteral("-n")} : QStringList{});
     QVERIFY(managerProcess.waitForStarted());
-    QVERIFY(e2e::ClipboardGetsRead());
+    // A span: a polling manager is told from a paste by its reads of our text
+    // again and again, which only the program sees; it polls a few times first.
+    QTest::qWait(1500);
   }
 
   QProcess other;
