@@ -58,6 +58,7 @@ unset DISPLAY QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=wayland
 # Qt's Wayland plugin keeps its objects for the life of the process, allocated
 # through libwayland-client, which has no frame pointers: only a full unwind
-# shows the leak checker who allocated them (tests/lsan.supp).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+# shows the leak checker who allocated them (tests/lsan.supp). A few frames
+# are enough for that, and far quicker under the sanitizers than the default.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0:malloc_context_size=8"
 "$@"

@@ -42,21 +42,34 @@ bool TakeClipboardAndKeepersEnd(const QByteArray& text) {
   return QTest::qWaitFor([] { return KeepersOnThisDisplay().isEmpty(); }, 5000);
 }
 
+QList<QByteArray> VisibleWindowsOf(qint64 pid) {
+  return e2e::Run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)})
+      .trimmed()
+      .split('\n');
+}
+
 // xdotool's search gives up on a window that vanishes while it looks (the
 // toolkit makes short-lived ones at start-up), so it looks again.
 QString VisibleWindowOf(qint64 pid) {
   QString window;
   const bool found = QTest::qWaitFor(
       [&] {
-        window = QString::fromLatin1(e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"),
-                                                                          QStringLiteral("--onlyvisible"),
-                                                                          QStringLiteral("--pid"), QString::number(pid)})
-                                         .split('\n')
-                                         .value(0));
+        window = QString::fromLatin1(VisibleWindowsOf(pid).constFirst());
         return !window.isEmpty();
       },
       20000);
   return found ? window : QString();
+}
+
+// Many exits in a row weigh other programs' timing; under the sanitizers one
+// a row is enough to show the program's own faults, and far quicker.
+constexpr int Runs(int plain) {
+#ifdef TALTROVE_SANITIZED
+  return plain > 0 ? 1 : 0;
+#else
+  return plain;
+#endif
 }
 
 QByteArray Requestor(const QString& mode) {
@@ -73,9 +86,8 @@ class Manager {
     if (name_.isEmpty() || process_.state() == QProcess::Running) return true;
     process_.start(name_, args_);
     if (!process_.waitForStarted()) return false;
-    if (claims_) return QTest::qWaitFor(ClipboardManagerRuns, 10000);
-    QTest::qWait(1500);  // a polling manager has nothing to claim; let it settle
-    return true;
+    if (claims_ && !QTest::qWaitFor(ClipboardManagerRuns, 10000)) return false;
+    return e2e::ClipboardGetsRead();  // a polling manager claims nothing, but it reads
   }
   void Stop() {
     if (process_.state() == QProcess::NotRunning) return;
@@ -115,12 +127,12 @@ void E2eExit::endingKeepsTheText_data() {
   QTest::addColumn<bool>("claims");  // owns CLIPBOARD_MANAGER and takes the hand-over
   QTest::addColumn<bool>("close");   // by the title bar instead of the exit command
   QTest::addColumn<int>("runs");
-  QTest::newRow("no manager, exit") << QString() << QStringList() << false << false << 10;
-  QTest::newRow("no manager, close") << QString() << QStringList() << false << true << 3;
-  QTest::newRow("parcellite, exit") << "parcellite" << QStringList{QStringLiteral("-n")} << false << false << 10;
-  QTest::newRow("parcellite, close") << "parcellite" << QStringList{QStringLiteral("-n")} << false << true << 3;
-  QTest::newRow("xfce4-clipman, exit") << "xfce4-clipman" << QStringList() << true << false << 10;
-  QTest::newRow("xfce4-clipman, close") << "xfce4-clipman" << QStringList() << true << true << 3;
+  QTest::newRow("no manager, exit") << QString() << QStringList() << false << false << Runs(10);
+  QTest::newRow("no manager, close") << QString() << QStringList() << false << true << Runs(3);
+  QTest::newRow("parcellite, exit") << "parcellite" << QStringList{QStringLiteral("-n")} << false << false << Runs(10);
+  QTest::newRow("parcellite, close") << "parcellite" << QStringList{QStringLiteral("-n")} << false << true << Runs(3);
+  QTest::newRow("xfce4-clipman, exit") << "xfce4-clipman" << QStringList() << true << false << Runs(10);
+  QTest::newRow("xfce4-clipman, close") << "xfce4-clipman" << QStringList() << true << true << Runs(3);
 }
 
 void E2eExit::endingKeepsTheText() {
@@ -151,9 +163,11 @@ void E2eExit::endingKeepsTheText() {
     const QString window = VisibleWindowOf(program.processId());
     QVERIFY(!window.isEmpty());
     e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitFor([&] { return e2e::HasKeyboardFocus(window); }, 5000));
 
     e2e::Type(QString::fromUtf8(line));
+    // Its caret line on the clipboard shows the line was typed whole.
+    QVERIFY2(QTest::qWaitFor([&] { return e2e::ClipboardOut() == line + "\r\n"; }, 5000), "the line was not typed whole");
     e2e::Key(QStringLiteral("shift+Home"));
     QElapsedTimer sinceEnd;
     if (close) {
@@ -164,7 +178,8 @@ void E2eExit::endingKeepsTheText() {
     } else {
       // Straight after selecting: exit's own send puts the selection there.
       e2e::Key(QStringLiteral("alt+f"));
-      QTest::qWait(100);
+      // The menu shows as a window of the program's own.
+      QVERIFY(QTest::qWaitFor([&] { return VisibleWindowsOf(program.processId()).size() > 1; }, 10000));
       sinceEnd.start();
       e2e::Key(QStringLiteral("x"));
     }
@@ -175,6 +190,7 @@ void E2eExit::endingKeepsTheText() {
     // Well short of the 5 s a clipboard manager's hand-over may take.
     QVERIFY2(endedMs.last() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(endedMs.last())));
 
+    // A span, not a wait: the text must still be there a while after the end.
     QTest::qWait(1000);
     QCOMPARE(e2e::ClipboardOut(), line);
     QVERIFY(TakeClipboardAndKeepersEnd("taken by xclip"));
@@ -247,7 +263,7 @@ void E2eExit::keeperLeavesTheTextToAManagerThatSavesIt() {
     QByteArray out;
     QVERIFY2(QTest::qWaitFor([&] { return (out = e2e::ClipboardOut()) == text; }, 2000), out.constData());
   } else {
-    QTest::qWait(300);
+    QTest::qWait(300);  // a span: the keeper stays with a manager that refused
     QCOMPARE(KeepersOnThisDisplay().size(), 1);
     QCOMPARE(e2e::ClipboardOut(), text);
   }

@@ -5,12 +5,14 @@
 // reads every form within a few ms of each change.
 
 #include "common/appearance.h"
+#include "line_transfer/paste_detector.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -43,11 +45,10 @@ class E2eNextLine : public QObject {
  private slots:
   void initTestCase();
   void cleanupTestCase();
+  void xclipGetsTheFiveLinesInOrder_data();
   void xclipGetsTheFiveLinesInOrder();
   void qtProgramPastesTheFiveLines();
   void gtkProgramPastesTheFiveLines();
-  void sameWithAClipboardManager_data();
-  void sameWithAClipboardManager();
   void realProgramPastesTheFiveLines_data();
   void realProgramPastesTheFiveLines();
   void eagerReaderInFrontMovesNothing();
@@ -92,9 +93,14 @@ void E2eNextLine::startOnFirstLine(const QString& focus) {
   c.setPosition(0);
   form_->Tx->setTextCursor(c);
   QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
+  QElapsedTimer sinceSent;
+  sinceSent.start();
   e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), focus});
   QVERIFY(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
-  QTest::qWait(1000);
+  // A tick has seen the window away, and the read above is further back than
+  // a poller's gap: the X server may give the next xclip the same client id,
+  // and the same text read again that soon is rightly taken for polling.
+  QVERIFY(QTest::qWaitFor([&] { return !form_->WasActive && sinceSent.elapsed() > line_transfer::kPollGapMs; }, 5000));
   QCOMPARE(caretLine(), 0);
 }
 
@@ -107,13 +113,40 @@ QStringList E2eNextLine::xclipFivePastes() {
   return got;
 }
 
+void E2eNextLine::xclipGetsTheFiveLinesInOrder_data() {
+  QTest::addColumn<QString>("manager");
+  QTest::addColumn<QStringList>("args");
+  QTest::newRow("no manager") << QString() << QStringList{};
+  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")};
+  QTest::newRow("xfce4-clipman") << "xfce4-clipman" << QStringList{};
+}
+
+// A manager's reads go on meanwhile; none of them counts as a paste.
 void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
+  QFETCH(QString, manager);
+  QFETCH(QStringList, args);
+  if (!manager.isEmpty() && QStandardPaths::findExecutable(manager).isEmpty())
+    QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
+  QProcess managerProcess;
+  auto stop = qScopeGuard([&] {
+    managerProcess.terminate();
+    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
+    managerProcess.waitForFinished();
+  });
+  if (!manager.isEmpty()) {
+    managerProcess.start(manager, args);
+    QVERIFY(managerProcess.waitForStarted());
+    // A span: a polling manager is told from a paste by its reads of our text
+    // again and again, which only the program sees; it polls a few times first.
+    QTest::qWait(1500);
+  }
   startOnFirstLine();
   QStringList expected;
   for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
   QCOMPARE(xclipFivePastes(), expected);
   QVERIFY(QTest::qWaitFor([&] { return caretLine() == 4; }, 1000));
-  // Past the last line the caret stays and the last line stays on the clipboard.
+  // Past the last line the caret stays and the last line stays on the clipboard
+  // (spans, not waits).
   QTest::qWait(1000);
   QCOMPARE(e2e::ClipboardOut(), Sent(4));
   QTest::qWait(500);
@@ -156,40 +189,12 @@ void E2eNextLine::gtkProgramPastesTheFiveLines() {
     if (i) QTest::qWait(1000);
     e2e::Key(QStringLiteral("ctrl+v"));
   }
-  QTest::qWait(300);
+  QTest::qWait(300);  // the last paste lands in the entry, which shows nothing outside
   e2e::Key(QStringLiteral("Return"));  // zenity prints the entry's text
   QVERIFY(QTest::qWaitFor([&] { return entry.state() == QProcess::NotRunning; }, 5000));
   QByteArray expected;
   for (int i = 0; i < 5; ++i) expected += Sent(i);  // the entry keeps CR LF as it is
   QCOMPARE(entry.readAllStandardOutput(), expected + '\n');
-}
-
-void E2eNextLine::sameWithAClipboardManager_data() {
-  QTest::addColumn<QString>("manager");
-  QTest::addColumn<QStringList>("args");
-  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")};
-  QTest::newRow("xfce4-clipman") << "xfce4-clipman" << QStringList{};
-}
-
-void E2eNextLine::sameWithAClipboardManager() {
-  QFETCH(QString, manager);
-  QFETCH(QStringList, args);
-  if (QStandardPaths::findExecutable(manager).isEmpty()) QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
-  QProcess managerProcess;
-  managerProcess.start(manager, args);
-  QVERIFY(managerProcess.waitForStarted());
-  auto stop = qScopeGuard([&] {
-    managerProcess.terminate();
-    if (!managerProcess.waitForFinished(3000)) managerProcess.kill();
-  });
-  QTest::qWait(1500);
-  startOnFirstLine();
-  QStringList expected;
-  for (int i = 0; i < 5; ++i) expected << QString::fromUtf8(Sent(i));
-  QCOMPARE(xclipFivePastes(), expected);
-  // A manager's reads go on; none of them counts as a paste.
-  QTest::qWait(1500);
-  QCOMPARE(caretLine(), 4);
 }
 
 void E2eNextLine::realProgramPastesTheFiveLines_data() {
@@ -233,6 +238,8 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   if (!manager.isEmpty()) {
     managerProcess.start(manager, manager == u"parcellite" ? QStringList{QStringLiteral("-n")} : QStringList{});
     QVERIFY(managerProcess.waitForStarted());
+    // A span: a polling manager is told from a paste by its reads of our text
+    // again and again, which only the program sees; it polls a few times first.
     QTest::qWait(1500);
   }
 
@@ -259,11 +266,14 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   });
   const QString window = WindowOf(other);
   QVERIFY(!window.isEmpty());
-  QTest::qWait(1000);  // ready for keys
+  // The window manager focuses a new window once it is up: then it takes keys.
+  QVERIFY(QTest::qWaitFor([&] { return e2e::HasKeyboardFocus(window); }, 10000));
 
   QVERIFY(e2e::Activate(*form_));
   form_->Tx->setPlainText(kLines.join(u'\n'));
   QVERIFY(QTest::qWaitFor([] { return e2e::ClipboardOut() == Sent(0); }, 2000));
+  // A span: the first paste, 50 ms after the switch in one row, must come
+  // later after the line went out than a manager takes its copy.
   QTest::qWait(300);
   // One xdotool run switches and keeps the schedule, so the start of a process
   // never stretches or squeezes an interval; this process answers the pastes
@@ -273,18 +283,22 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
                    QStringLiteral("sleep"), seconds(first), QStringLiteral("key"), pasteKey};
   for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKey;
   e2e::Run(QStringLiteral("xdotool"), keys);
-  QTest::qWait(1000);
-  // cat writes each line as it comes; the editors save on Ctrl+S.
-  if (program != u"xterm") e2e::KeyDetached(QStringLiteral("ctrl+s"));
+  // cat writes each line as it comes; the editors save on Ctrl+S, again and
+  // again until the last paste has landed.
+  QElapsedTimer sinceSave;
   QStringList lines;
   const bool saved = QTest::qWaitFor(
       [&] {
+        if (program != u"xterm" && (!sinceSave.isValid() || sinceSave.elapsed() > 500)) {
+          e2e::KeyDetached(QStringLiteral("ctrl+s"));
+          sinceSave.start();
+        }
         QFile pasted(file);
         if (!pasted.open(QIODevice::ReadOnly)) return false;
         lines = QString::fromUtf8(pasted.readAll()).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts);
         return lines == kLines;
       },
-      5000);
+      8000);
   QVERIFY2(saved, qPrintable(lines.join(u'|')));
   QCOMPARE(caretLine(), 4);
 }

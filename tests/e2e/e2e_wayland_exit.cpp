@@ -9,6 +9,8 @@
 #include "wayland_session.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,17 +43,44 @@ bool StartKeeper(const QByteArray& text) {
   return platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, KeeperSession::Wayland);
 }
 
+// Many exits in a row weigh other programs' timing; under the sanitizers one
+// a row is enough to show the program's own faults, and far quicker.
+constexpr int Runs(int plain) {
+#ifdef TALTROVE_SANITIZED
+  return plain > 0 ? 1 : 0;
+#else
+  return plain;
+#endif
+}
+
 // clipman as its manual has it run: it records every copy and, once the
 // program that made it has gone, offers it again itself.
 class Clipman {
  public:
+  // True once it watches: it has stored a copy made after it started. The
+  // copy is made again now and then, as the last clipman's own copy of the
+  // clipboard may still come after it.
   bool Start() {
-    process_.start(QStringLiteral("wl-paste"),
-                   {QStringLiteral("--type"), QStringLiteral("text"), QStringLiteral("--watch"), QStringLiteral("clipman"),
-                    QStringLiteral("store"), QStringLiteral("--histpath=") + history_.filePath(QStringLiteral("h.json"))});
+    const QByteArray marker = "before clipman";
+    const QString path = history_.filePath(QStringLiteral("h.json"));
+    process_.start(QStringLiteral("wl-paste"), {QStringLiteral("--type"), QStringLiteral("text"), QStringLiteral("--watch"),
+                                                QStringLiteral("clipman"), QStringLiteral("store"),
+                                                QStringLiteral("--histpath=") + path});
     if (!process_.waitForStarted()) return false;
-    QTest::qWait(500);
-    return process_.state() == QProcess::Running;
+    QElapsedTimer sinceCopy;
+    QByteArray stored;
+    const bool watching = QTest::qWaitFor(
+        [&] {
+          if (!sinceCopy.isValid() || sinceCopy.elapsed() > 2000) {
+            Copy(QString::fromLatin1(marker));
+            sinceCopy.start();
+          }
+          QFile history(path);
+          return history.open(QIODevice::ReadOnly) && (stored = history.readAll()).contains(marker);
+        },
+        15000);
+    if (!watching) qWarning("clipman stored %s", stored.constData());
+    return watching;
   }
   ~Clipman() {
     process_.terminate();
@@ -102,6 +131,35 @@ void CloseWindowOf(qint64 pid) {
   e2e::Run(QStringLiteral("swaymsg"), {QStringLiteral("[pid=%1] kill").arg(pid)});
 }
 
+// The exit command by keys: alt+f, and x once the menu shows. One wtype
+// keyboard for both, kept until x is typed, as sway closes a menu when the
+// keyboard that opened it goes: wtype presses the keys before "-" and then
+// reads the rest from its input. `sent` is when x was handed to wtype; false
+// when the menu never showed (the keys went astray).
+bool ExitByMenu(qint64 pid, Clock::time_point& sent) {
+  const QByteArray closed = e2e::wl::MenuTitlePixels(pid);
+  if (closed.isEmpty()) return false;
+  QProcess wtype;
+  wtype.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("300"), QStringLiteral("-M"), QStringLiteral("alt"),
+                                        QStringLiteral("-k"), QStringLiteral("f"), QStringLiteral("-m"), QStringLiteral("alt"),
+                                        QStringLiteral("-")});
+  if (!wtype.waitForStarted()) return false;
+  const bool open = QTest::qWaitFor(
+      [&] {
+        const QByteArray now = e2e::wl::MenuTitlePixels(pid);
+        return !now.isEmpty() && now != closed;
+      },
+      10000);
+  if (open) {
+    sent = Clock::now();
+    wtype.write("x");
+  }
+  wtype.closeWriteChannel();
+  if (!QTest::qWaitFor([&] { return wtype.state() == QProcess::NotRunning; }, 10000)) wtype.kill();
+  wtype.waitForFinished();
+  return open;
+}
+
 }  // namespace
 
 class E2eWaylandExit : public QObject {
@@ -122,10 +180,10 @@ void E2eWaylandExit::endingKeepsTheText_data() {
   QTest::addColumn<bool>("clipman");
   QTest::addColumn<bool>("close");  // by the window's close instead of the exit command
   QTest::addColumn<int>("runs");
-  QTest::newRow("no manager, exit") << false << false << 10;
-  QTest::newRow("no manager, close") << false << true << 3;
-  QTest::newRow("clipman, exit") << true << false << 10;
-  QTest::newRow("clipman, close") << true << true << 3;
+  QTest::newRow("no manager, exit") << false << false << Runs(10);
+  QTest::newRow("no manager, close") << false << true << Runs(3);
+  QTest::newRow("clipman, exit") << true << false << Runs(10);
+  QTest::newRow("clipman, close") << true << true << Runs(3);
 }
 
 void E2eWaylandExit::endingKeepsTheText() {
@@ -136,10 +194,10 @@ void E2eWaylandExit::endingKeepsTheText() {
     QSKIP("clipman is not installed");
 
   QList<qint64> endedMs;
-  // A virtual keyboard's keys can go astray on a loaded machine: the menu
-  // then never opens and the window stays. Such a run is started again, a
-  // few times per row at most; an exit that hides the window but does not
-  // end the process still fails.
+  // A virtual keyboard's first keys can go astray on a loaded machine: the
+  // menu then never shows, or x misses it and the window stays. Such a run is
+  // started again, a few times per row at most; an exit that hides the window
+  // but does not end the process still fails.
   int lostKeys = 0;
   for (int run = 1; run <= runs; ++run) {
     Clipman manager;
@@ -160,13 +218,8 @@ void E2eWaylandExit::endingKeepsTheText() {
       CloseWindowOf(program.Pid());
     } else {
       // Straight after selecting: exit's own send puts the selection there.
-      // wtype sends the last key no sooner than its two pauses after it starts,
-      // so the time is counted from there: it errs on the long side.
-      command = Clock::now() + 800ms;
-      e2e::wl::Wtype({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("-k"), QStringLiteral("f"),
-                      QStringLiteral("-m"), QStringLiteral("alt"), QStringLiteral("-s"), QStringLiteral("500"),
-                      QStringLiteral("-k"), QStringLiteral("x")});
-      if (!program.EndsWithin(3s) && program.WindowShown()) {
+      // The time is counted from handing x to wtype: it errs on the long side.
+      if (!ExitByMenu(program.Pid(), command) || (!program.EndsWithin(3s) && program.WindowShown())) {
         QVERIFY2(++lostKeys <= 3, "the exit keys were lost again and again");
         qInfo("run %d: the exit keys did not reach the menu; starting the run again", run);
         --run;
@@ -178,6 +231,7 @@ void E2eWaylandExit::endingKeepsTheText() {
     QVERIFY(program.EndedWell());
     QVERIFY2(endedMs.last() < 3000, qPrintable(QStringLiteral("ended after %1 ms").arg(endedMs.last())));
 
+    // A span, not a wait: the text must still be there a while after the end.
     QTest::qWait(1000);
     QCOMPARE(Paste(), line.toUtf8());
     QVERIFY(TakeClipboardAndKeepersEnd(QStringLiteral("taken by wl-copy")));
@@ -193,10 +247,11 @@ void E2eWaylandExit::anotherProgramsCopyIsLeftAlone() {
   e2e::wl::Type(QStringLiteral("ours"));
   QVERIFY(QTest::qWaitFor([&] { return Paste() == "ours\r\n"; }, 5000));
   Copy(QStringLiteral("theirs"));
-  QTest::qWait(300);
+  QVERIFY(QTest::qWaitFor([] { return Paste() == "theirs"; }, 5000));
   const auto command = Clock::now();
   CloseWindowOf(program.Pid());
   QVERIFY(program.WaitForEnd(command) >= 0);
+  // A span, not a wait: nothing takes the clipboard back after the end.
   QTest::qWait(500);
   QCOMPARE(Paste(), QByteArray("theirs"));
   QVERIFY(KeepersOnThisDisplay().isEmpty());
@@ -237,15 +292,20 @@ void E2eWaylandExit::keeperSendsLongTextsAndNeverWaits() {
   QByteArray text;
   for (int i = 0; text.size() < 3'000'000; ++i) text += QStringLiteral("%1 行目のテキスト、長い。\r\n").arg(i).toUtf8();
   QVERIFY(StartKeeper(text));
-  // A paster that takes the first pipeful and then stops reading.
+  // A paster that takes the first bytes and then stops reading; the first
+  // byte in a file shows the transfer has begun.
+  QTemporaryDir dir;
+  const QString first = dir.filePath(QStringLiteral("first"));
   QProcess stalled;
-  stalled.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("wl-paste | sleep 60")});
+  stalled.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("wl-paste | { head -c 1 >\"$0\"; exec sleep 60; }"), first});
+  QVERIFY(stalled.waitForStarted());
   auto stopStalled = qScopeGuard([&] {
     e2e::Run(QStringLiteral("pkill"), {QStringLiteral("-P"), QString::number(stalled.processId())});
     stalled.kill();
     stalled.waitForFinished();
   });
-  QTest::qWait(500);
+  QVERIFY(QTest::qWaitFor([&] { return QFileInfo(first).size() == 1; }, 10000));
   QCOMPARE(stalled.state(), QProcess::Running);
   QElapsedTimer clock;
   clock.start();

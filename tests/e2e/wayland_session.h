@@ -48,4 +48,18 @@ inline QJsonObject SwayWindowOf(qint64 pid) {
   return SwayNode([&](const QJsonObject& n) { return n.value(QStringLiteral("pid")).toInteger() == pid; });
 }
 
+// A few pixels of a window's first menu title as the compositor shows them
+// (grim); they change when its menu opens. Empty when the window is not there.
+inline QByteArray MenuTitlePixels(qint64 pid) {
+  const QJsonObject node = SwayWindowOf(pid);
+  if (node.isEmpty()) return {};
+  const QJsonObject frame = node.value(QStringLiteral("rect")).toObject();
+  const QJsonObject inside = node.value(QStringLiteral("window_rect")).toObject();
+  const int x = frame.value(QStringLiteral("x")).toInt() + inside.value(QStringLiteral("x")).toInt();
+  const int y = frame.value(QStringLiteral("y")).toInt() + inside.value(QStringLiteral("y")).toInt();
+  return Run(QStringLiteral("grim"),
+             {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-g"),
+              QStringLiteral("%1,%2 24x10").arg(x + 4).arg(y + 4), QStringLiteral("-")});
+}
+
 }  // namespace e2e::wl

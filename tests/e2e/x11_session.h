@@ -5,6 +5,7 @@
 // side of the clipboard and the keyboard.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -73,6 +74,30 @@ inline QByteArray ClipboardOut() {
 // Another program takes the clipboard with `text` (xclip stays as its owner in the background).
 inline void ClipboardIn(const QByteArray& text) {
   Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
+}
+
+// True once another program has read the clipboard, as a clipboard manager
+// does: xclip offers a probe and ends after serving one request. Offered
+// afresh every two seconds, for a manager that is not yet watching for changes.
+inline bool ClipboardGetsRead(int timeoutMs = 15000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          QStringLiteral("-loops"), QStringLiteral("1"), QStringLiteral("-quiet")});
+    xclip.write("probe");
+    xclip.closeWriteChannel();
+    if (QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 2000)) return xclip.exitCode() == 0;
+    xclip.kill();
+    xclip.waitForFinished();
+  }
+  return false;
+}
+
+// True when the X window `id` (as xdotool names it) has the keyboard focus.
+inline bool HasKeyboardFocus(const QString& id) {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() == id.toLatin1();
 }
 
 // Gives the keyboard focus to `w` through the window manager, as a click on it would.
