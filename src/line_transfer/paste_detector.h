@@ -12,11 +12,11 @@
 
 namespace line_transfer {
 
-// Text requests this soon after a write, from a client that is not the
+// Text requests this soon after a write, from a program that is not the
 // active window's, are a clipboard manager taking its copy (event-driven
 // managers read within a few ms of a change).
 inline constexpr qint64 kManagerReadMs = 150;
-// Text requests this soon after a write from the active window's own client
+// Text requests this soon after a write from the program of the active window
 // mirror the change: a remote-desktop viewer or a virtual machine window reads
 // 1–14 ms after it, over 30 ms on a loaded machine. A paste by key comes 40 ms
 // or more after a write, and pastes 0.3 s apart about 200 ms after the write
@@ -44,6 +44,8 @@ struct PasteRequest {
   quint32 client = 0;         // the asking client; 0 when unknown
   quint32 activeClient = 0;   // the client of the active window then; 0 when unknown
   bool text = false;          // asks for the text itself
+  quint32 process = 0;        // the asking client's process; 0 when unknown
+  quint32 activeProcess = 0;  // the process of the active window then; 0 when unknown
 };
 
 // Times are milliseconds on one monotonic clock. The caller checks every
@@ -72,7 +74,7 @@ class PasteDetector {
   bool everActive_ = false;
   qint64 lastActive_ = 0;  // the last check that found the window active
   bool pending_ = false;
-  bool proven_ = false;    // by the active window's client, so never ours
+  bool proven_ = false;    // by the program of the active window, so never ours
   quint32 pasteClient_ = 0;
   qint64 pasteLast_ = 0;   // the pending paste's latest request
 };
