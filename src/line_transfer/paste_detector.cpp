@@ -26,6 +26,7 @@ void PasteDetector::start(const PasteRequest& request, bool proven) {
   proven_ = proven;
   pasteClient_ = request.client;
   pasteLast_ = request.at;
+  pasteQuiet_ = proven && request.client != request.activeClient ? kOtherConnectionQuietMs : kQuietMs;
 }
 
 void PasteDetector::Requested(const PasteRequest& request, bool option) {
@@ -88,7 +89,7 @@ bool PasteDetector::Due(qint64 now, bool option, bool active) {
     pending_ = false;
     return false;
   }
-  if (now - pasteLast_ < kQuietMs) return false;
+  if (now - pasteLast_ < pasteQuiet_) return false;
   pending_ = false;
   return true;
 }

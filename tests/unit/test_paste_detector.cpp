@@ -168,23 +168,26 @@ class TestPasteDetector : public QObject {
         << "-@0 x@0#9 x@500#9 +@600 A@600#5 x@1000#9 x@1100#5 x@1500#9 x@1500#5 x@1900#5 x@2000#9" << "1180 1580 1980";
 
     // The program in front (process 50, its window on client 5) asks on
-    // another connection (client 6), as a spreadsheet does.
+    // another connection (client 6), as a spreadsheet does; such a paste is
+    // over after 150 ms of quiet.
     QTest::newRow("in front on another connection, 0.4 s apart")
-        << "A@0#5:50 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50 x@2200#6:50 x@2600#6:50" << "1080 1480 1880 2280 2680";
-    QTest::newRow("in front on another connection, targets on every change, four text reads a paste")
-        << "A@0#5:50 w@0 o@2#6:50 x@1000#6:50 x@1001#6:50 x@1003#6:50 x@1005#6:50 o@1082#6:50 x@1440#6:50 "
-           "x@1441#6:50 x@1443#6:50 x@1445#6:50 o@1522#6:50"
-        << "1080 1520";
+        << "A@0#5:50 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50 x@2200#6:50 x@2600#6:50" << "1160 1560 1960 2360 2760";
+    // Calc 7.4 (as measured): the target list, the text 100 ms later and again
+    // 100 ms after that, which it pastes; from the second paste on the first
+    // read may fall within 100 ms of the write.
+    QTest::newRow("in front on another connection, two text reads 100 ms apart, the line after the second")
+        << "A@0#5:50 w@0 o@1000#6:50 x@1100#6:50 x@1200#6:50 x@1440#6:50 x@1540#6:50 x@1880#6:50 x@1980#6:50"
+        << "1360 1700 2140";
     QTest::newRow("in front on another connection, first paste 50 ms after the switch, then 0.4 s apart")
-        << "-@0 w@0 A@1000#5:50 x@1050#6:50 +@1100 x@1450#6:50 x@1850#6:50" << "1120 1520 1920";
+        << "-@0 w@0 A@1000#5:50 x@1050#6:50 +@1100 x@1450#6:50 x@1850#6:50" << "1200 1600 2000";
     QTest::newRow("in front on another connection, a read 100 ms after the write pastes") << "A@0#5:50 w@0 x@100#6:50"
-                                                                                          << "180";
+                                                                                          << "260";
     QTest::newRow("in front on another connection, mirroring every change, never pastes")
         << "A@0#5:50 w@0 x@1#6:50 w@1000 o@1002#6:50 x@1014#6:50 w@2000 x@2099#6:50" << "";
     QTest::newRow("in front on another connection, target lists alone never paste")
         << "A@0#5:50 w@0 o@1000#6:50 o@1400#6:50 o@1800#6:50" << "";
     QTest::newRow("in front, one paste over both connections counts once")
-        << "A@0#5:50 w@0 x@1000#6:50 x@1010#5:50 x@1400#5:50 x@1410#6:50" << "1080 1480";
+        << "A@0#5:50 w@0 x@1000#6:50 x@1010#5:50 x@1400#5:50 x@1410#6:50" << "1160 1480";
     QTest::newRow("in front, its own connection with a process known on one side only")
         << "A@0#5:50 w@0 x@1000#5 x@1400#5 A@1500#5 x@1800#5:50" << "1080 1480 1880";
     QTest::newRow("requestor's process unknown: another connection is not the program in front")
@@ -194,7 +197,7 @@ class TestPasteDetector : public QObject {
     QTest::newRow("another process (a child of the one in front) polling is no paste")
         << "A@0#5:50 w@0 x@1000#6:51 x@1400#6:51 x@1800#6:51" << "1080";
     QTest::newRow("in front on another connection, a manager of another process still ignored")
-        << "A@0#5:50 w@0 x@1000#6:50 o@1082#9:60 x@1083#9:60 x@1400#6:50 o@1482#9:60 x@1483#9:60" << "1080 1480";
+        << "A@0#5:50 w@0 x@1000#6:50 o@1162#9:60 x@1163#9:60 x@1400#6:50 o@1562#9:60 x@1563#9:60" << "1160 1560";
 
     // Nobody named (client 0), as data control tells it: wl-paste, a Wayland
     // text field by Ctrl+V (up to two reads a paste), clipman copying each
