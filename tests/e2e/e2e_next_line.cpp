@@ -380,8 +380,9 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKeys;
   e2e::Run(QStringLiteral("xdotool"), keys);
   QTest::qWait(1000);
-  // cat writes each line as it comes; the editors save on Ctrl+S.
-  if (program != u"xterm") e2e::KeyDetached(QStringLiteral("ctrl+s"));
+  // cat and the split paster write each line as it comes; the editors save
+  // on Ctrl+S (sent late, it would reach this program once the other is gone).
+  if (program != u"xterm" && program != kSplitPaster) e2e::KeyDetached(QStringLiteral("ctrl+s"));
   QStringList lines;
   const bool saved = QTest::qWaitFor(
       [&] {
