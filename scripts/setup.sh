@@ -18,11 +18,12 @@ packages=(
   qt6-wayland libwayland-dev libwayland-bin sway wl-clipboard wtype grim clipman
   acl
   at-spi2-core dbus-daemon dbus-bin procps python3-pyatspi gir1.2-atspi-2.0 qt6-base-private-dev
-  libxcb-xfixes0-dev libx11-dev
+  libxcb-xfixes0-dev libxcb-res0-dev libx11-dev
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
   # Programs that paste line after line in the e2e tests: a terminal, a GTK
-  # and a Qt text editor.
-  xterm mousepad featherpad
+  # and a Qt text editor, and a spreadsheet that asks for the clipboard on
+  # another X connection than its window's.
+  xterm mousepad featherpad libreoffice-calc
 )
 
 missing=()

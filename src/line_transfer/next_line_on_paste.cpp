@@ -15,7 +15,8 @@ bool NextLineOnPaste::PasteSeen(bool option, bool active) {
   for (const ClipboardRequest& request : platform_.TakeClipboardRequests()) {
     // Where the client is not known, its window stands for it.
     const quint32 client = request.client ? request.client : request.requestor;
-    detector_.Requested({request.receivedMs, client, request.activeClient, line_transfer::IsTextTarget(request.target)},
+    detector_.Requested({request.receivedMs, client, request.activeClient, line_transfer::IsTextTarget(request.target),
+                         request.process, request.activeProcess},
                         option);
   }
   return detector_.Due(now, option, active);

@@ -26,6 +26,7 @@ void PasteDetector::start(const PasteRequest& request, bool proven) {
   proven_ = proven;
   pasteClient_ = request.client;
   pasteLast_ = request.at;
+  pasteQuiet_ = proven && request.client != request.activeClient ? kOtherConnectionQuietMs : kQuietMs;
 }
 
 void PasteDetector::Requested(const PasteRequest& request, bool option) {
@@ -37,7 +38,15 @@ void PasteDetector::Requested(const PasteRequest& request, bool option) {
     return;
   }
   const bool sinceWrite = wrote_ && now - lastWrite_ >= 0;
-  if (request.client != 0 && request.client == request.activeClient) {
+  // The program in front is one process, whatever X connection it asks on
+  // (a spreadsheet reads the clipboard on another connection than its
+  // window's). Not its children: a manager or a script started from a
+  // terminal in front is another program. Where either process is unknown,
+  // the connection tells.
+  const bool inFront = request.process != 0 && request.activeProcess != 0
+                           ? request.process == request.activeProcess
+                           : request.client != 0 && request.client == request.activeClient;
+  if (inFront) {
     // The program in front pastes: every text read of its own is a paste,
     // however soon after its last one, unless it only mirrors our write.
     if (!request.text) return;
@@ -80,7 +89,7 @@ bool PasteDetector::Due(qint64 now, bool option, bool active) {
     pending_ = false;
     return false;
   }
-  if (now - pasteLast_ < kQuietMs) return false;
+  if (now - pasteLast_ < pasteQuiet_) return false;
   pending_ = false;
   return true;
 }

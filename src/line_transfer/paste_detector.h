@@ -12,11 +12,11 @@
 
 namespace line_transfer {
 
-// Text requests this soon after a write, from a client that is not the
+// Text requests this soon after a write, from a program that is not the
 // active window's, are a clipboard manager taking its copy (event-driven
 // managers read within a few ms of a change).
 inline constexpr qint64 kManagerReadMs = 150;
-// Text requests this soon after a write from the active window's own client
+// Text requests this soon after a write from the program of the active window
 // mirror the change: a remote-desktop viewer or a virtual machine window reads
 // 1–14 ms after it, over 30 ms on a loaded machine. A paste by key comes 40 ms
 // or more after a write, and pastes 0.3 s apart about 200 ms after the write
@@ -25,6 +25,11 @@ inline constexpr qint64 kMirrorReadMs = 100;
 // A paste's requests are over once its client has been quiet this long
 // (every program measured made all of one paste's requests within 40 ms).
 inline constexpr qint64 kQuietMs = 70;
+// A program in front that asks on another connection than its window's has a
+// clipboard thread of its own, which steps through a paste in rounds: Calc
+// 7.4 reads the text twice 100 ms apart and pastes the second answer, so the
+// next line must not go out between them.
+inline constexpr qint64 kOtherConnectionQuietMs = 150;
 // Requests this soon after a client's last separate read belong to that
 // read (a program asks for the target list and one or more text forms).
 inline constexpr qint64 kPasteMs = 200;
@@ -44,6 +49,8 @@ struct PasteRequest {
   quint32 client = 0;         // the asking client; 0 when unknown
   quint32 activeClient = 0;   // the client of the active window then; 0 when unknown
   bool text = false;          // asks for the text itself
+  quint32 process = 0;        // the asking client's process; 0 when unknown
+  quint32 activeProcess = 0;  // the process of the active window then; 0 when unknown
 };
 
 // Times are milliseconds on one monotonic clock. The caller checks every
@@ -72,9 +79,10 @@ class PasteDetector {
   bool everActive_ = false;
   qint64 lastActive_ = 0;  // the last check that found the window active
   bool pending_ = false;
-  bool proven_ = false;    // by the active window's client, so never ours
+  bool proven_ = false;    // by the program of the active window, so never ours
   quint32 pasteClient_ = 0;
   qint64 pasteLast_ = 0;   // the pending paste's latest request
+  qint64 pasteQuiet_ = kQuietMs;  // how long its client stays quiet before it is over
 };
 
 }  // namespace line_transfer

@@ -60,6 +60,8 @@ struct ClipboardRequest {
   qint64 receivedMs = 0;   // when it arrived, on the clock of NowMs
   quint32 client = 0;        // the asking client (its resource-id base on X11); 0 when unknown
   quint32 activeClient = 0;  // the client of the active window when it asked; 0 when unknown
+  quint32 process = 0;        // the asking client's process; 0 when unknown
+  quint32 activeProcess = 0;  // the process of the active window when it asked; 0 when unknown
 };
 
 class Platform {

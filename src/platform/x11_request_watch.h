@@ -3,7 +3,8 @@
 // Sees the requests other X11 clients send for the CLIPBOARD selection while
 // the program owns it, on Qt's own connection and before Qt answers them;
 // Qt still answers every one. Each request carries the asking client and the
-// client of the active window (_NET_ACTIVE_WINDOW) when it came.
+// client of the active window (_NET_ACTIVE_WINDOW) when it came, and their
+// processes where the server tells them (the X-Resource extension).
 
 #include "platform/platform.h"
 
@@ -29,15 +30,20 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow);
+  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow, bool resources);
   QByteArray AtomName(quint32 atom);
-  quint32 ActiveClient();  // 0 when no window manager names the active window
+  quint32 ActiveWindow();  // 0 when no window manager names one
+  quint32 ProcessOf(quint32 window);  // of the window's client; 0 when not known
+  void Forget(quint32 window);
 
   xcb_connection_t* connection_;
   quint32 clipboard_;
   quint32 activeWindow_;  // the _NET_ACTIVE_WINDOW atom
   quint32 root_ = 0;
   quint32 ownIdBase_, ownIdMask_;  // window ids of this program's own connection
+  quint32 ownProcess_;  // 0 when not known
+  bool resources_;  // the server has X-Resource 1.2, which tells a client's process
   std::unordered_map<quint32, QByteArray> names_;
+  std::unordered_map<quint32, quint32> processes_;  // by client; 0: the server does not know
   std::vector<ClipboardRequest> seen_;
 };

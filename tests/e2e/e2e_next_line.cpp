@@ -10,6 +10,8 @@
 #include "platform/qt_platform.h"
 #include "x11_session.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QElapsedTimer>
@@ -19,7 +21,10 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -35,6 +40,94 @@ QString WindowOf(const QProcess& process) {
                                        QStringLiteral("--pid"), QString::number(process.processId())})
                                  .split('\n')
                                  .value(0));
+}
+
+// Programs that ask for the clipboard on another X connection than their
+// window's: a small one of the test's own (split_paster.py) and LibreOffice
+// Calc, pasting into A1..A5 with Ctrl+V then Down.
+const QString kSplitPaster = QStringLiteral("split-paster");
+const QString kCalc = QStringLiteral("localc");
+
+QString Command(const QString& program) {
+  return program == kSplitPaster ? QStringLiteral("/usr/bin/python3") : program;
+}
+
+// What the program starts with: an empty text file, or a sheet of one empty cell.
+QByteArray StartingContent(const QString& program) {
+  if (program != kCalc) return {};
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"\n"
+         " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"\n"
+         " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"\n"
+         " office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">\n"
+         " <office:body><office:spreadsheet><table:table table:name=\"Sheet1\">\n"
+         "  <table:table-row><table:table-cell/></table:table-row>\n"
+         " </table:table></office:spreadsheet></office:body>\n"
+         "</office:document>\n";
+}
+
+// Calc with a profile of its own in `dir`, no tip of the day on its first start.
+QStringList Arguments(const QString& program, const QString& file, const QString& dir) {
+  if (program == kSplitPaster) return {QStringLiteral(TALTROVE_E2E_DIR "/split_paster.py"), file};
+  if (program != kCalc) return {file};
+  QDir(dir).mkpath(QStringLiteral("profile/user"));
+  QFile settings(dir + QStringLiteral("/profile/user/registrymodifications.xcu"));
+  if (settings.open(QIODevice::WriteOnly)) {
+    settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+                   "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+                   "</oor:items>\n");
+  }
+  return {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir + QStringLiteral("/profile")).toString(),
+          QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nofirststartwizard"), file};
+}
+
+// Calc's window is its office process's, a child of the started one: found
+// by the document's name in its title, which it shows once it has loaded it.
+QString WindowOf(const QProcess& process, const QString& program, const QString& file) {
+  if (program != kCalc) return WindowOf(process);
+  const QString title = u'^' + QFileInfo(file).fileName().replace(u'.', QStringLiteral("\\.")) + QStringLiteral(" - ");
+  QString window;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        window = QString::fromLatin1(e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("search"),
+                                                                          QStringLiteral("--onlyvisible"),
+                                                                          QStringLiteral("--name"), title})
+                                         .split('\n')
+                                         .value(0));
+        return !window.isEmpty();
+      },
+      120000);
+  return shown ? window : QString();
+}
+
+// The process that owns `window`, by its _NET_WM_PID; 0 when it names none.
+qint64 ProcessOfWindow(const QString& window) {
+  return e2e::Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).trimmed().toLongLong();
+}
+
+// What was pasted, one line each: the text file's lines, or the texts of the
+// sheet's first column (one paragraph a cell).
+QStringList PastedLines(const QString& program, const QByteArray& content) {
+  if (program != kCalc) return QString::fromUtf8(content).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts);
+  QStringList cells;
+  QXmlStreamReader xml(content);
+  bool rowStarts = false, columnA = false;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QStringView name = xml.name();
+    if (name == u"table-row") {
+      rowStarts = true;
+    } else if (name == u"table-cell" || name == u"covered-table-cell") {
+      columnA = rowStarts;
+      rowStarts = false;
+      if (columnA) cells << QString();
+    } else if (name == u"p" && columnA) {
+      cells.last() += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+  }
+  while (!cells.isEmpty() && cells.constLast().isEmpty()) cells.removeLast();
+  return cells;
 }
 
 }  // namespace
@@ -212,6 +305,10 @@ void E2eNextLine::realProgramPastesTheFiveLines_data() {
   QTest::newRow("xterm, 300 ms, xfce4-clipman") << "xterm" << 300 << 1000 << "xfce4-clipman";
   QTest::newRow("mousepad, 400 ms, parcellite") << "mousepad" << 400 << 1000 << "parcellite";
   QTest::newRow("featherpad, 400 ms, xfce4-clipman") << "featherpad" << 400 << 1000 << "xfce4-clipman";
+  for (const QString& program : {kSplitPaster, kCalc}) {
+    QTest::addRow("%s, 400 ms", qPrintable(program)) << program << 400 << 1000 << QString();
+    QTest::addRow("%s, first paste 50 ms after the switch", qPrintable(program)) << program << 400 << 50 << QString();
+  }
 }
 
 // A terminal (Ctrl+Shift+V into `cat > file`), a GTK and a Qt editor (Ctrl+V,
@@ -221,13 +318,15 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   QFETCH(int, interval);
   QFETCH(int, first);
   QFETCH(QString, manager);
-  if (QStandardPaths::findExecutable(program).isEmpty()) QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
+  if (QStandardPaths::findExecutable(Command(program)).isEmpty())
+    QSKIP(qPrintable(program + QStringLiteral(" is not installed")));
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  const QString file = dir.filePath(QStringLiteral("pasted.txt"));
+  const QString file = dir.filePath(program == kCalc ? QStringLiteral("sheet.fods") : QStringLiteral("pasted.txt"));
   {
     QFile empty(file);
     QVERIFY(empty.open(QIODevice::WriteOnly));
+    QVERIFY(empty.write(StartingContent(program)) >= 0);
   }
   QProcess managerProcess;
   auto stopManager = qScopeGuard([&] {
@@ -257,15 +356,20 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
                           QStringLiteral("XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)"),
                           QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), file});
   } else {
-    other.start(program, {file});
+    other.start(Command(program), Arguments(program, file, dir.path()));
   }
   QVERIFY(other.waitForStarted());
   auto stopOther = qScopeGuard([&] {
     other.kill();
     other.waitForFinished();
   });
-  const QString window = WindowOf(other);
+  const QString window = WindowOf(other, program, file);
   QVERIFY(!window.isEmpty());
+  // Calc's office process is not the one started.
+  const qint64 windowProcess = ProcessOfWindow(window);
+  auto stopWindowProcess = qScopeGuard([&] {
+    if (windowProcess > 0 && windowProcess != other.processId()) ::kill(static_cast<pid_t>(windowProcess), SIGKILL);
+  });
   // The window manager focuses a new window once it is up: then it takes keys.
   QVERIFY(QTest::qWaitFor([&] { return e2e::HasKeyboardFocus(window); }, 10000));
 
@@ -279,26 +383,30 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   // never stretches or squeezes an interval; this process answers the pastes
   // meanwhile.
   const auto seconds = [](int ms) { return QString::number(ms / 1000.0, 'f', 3); };
-  QStringList keys{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                   QStringLiteral("sleep"), seconds(first), QStringLiteral("key"), pasteKey};
-  for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKey;
+  // In Calc, Down goes on to the next cell for the next paste.
+  const QStringList pasteKeys = program == kCalc ? QStringList{pasteKey, QStringLiteral("Down")} : QStringList{pasteKey};
+  QStringList keys = QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                 QStringLiteral("sleep"), seconds(first), QStringLiteral("key")} + pasteKeys;
+  for (int i = 1; i < 5; ++i) keys << QStringLiteral("sleep") << seconds(interval) << QStringLiteral("key") << pasteKeys;
   e2e::Run(QStringLiteral("xdotool"), keys);
-  // cat writes each line as it comes; the editors save on Ctrl+S, again and
-  // again until the last paste has landed.
+  // cat and the split paster write each line as it comes; the editors save
+  // on Ctrl+S, again and again until the last paste has landed (never to the
+  // split paster: a Ctrl+S it leaves unread would reach this program).
+  const bool saves = program != u"xterm" && program != kSplitPaster;
   QElapsedTimer sinceSave;
   QStringList lines;
   const bool saved = QTest::qWaitFor(
       [&] {
-        if (program != u"xterm" && (!sinceSave.isValid() || sinceSave.elapsed() > 500)) {
+        if (saves && (!sinceSave.isValid() || sinceSave.elapsed() > 500)) {
           e2e::KeyDetached(QStringLiteral("ctrl+s"));
           sinceSave.start();
         }
         QFile pasted(file);
         if (!pasted.open(QIODevice::ReadOnly)) return false;
-        lines = QString::fromUtf8(pasted.readAll()).replace(u'\r', u'\n').split(u'\n', Qt::SkipEmptyParts);
+        lines = PastedLines(program, pasted.readAll());
         return lines == kLines;
       },
-      8000);
+      program == kCalc ? 30000 : 8000);
   QVERIFY2(saved, qPrintable(lines.join(u'|')));
   QCOMPARE(caretLine(), 4);
 }

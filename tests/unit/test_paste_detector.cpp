@@ -15,6 +15,8 @@ namespace {
 //   x@T#R    a text request from client R at T;  o@T#R  any other target
 //   A@T#R    from T on the active window belongs to client R (0: unknown, as
 //            at the start)
+//   x@T#R:P  o@T#R:P  A@T#R:P  the same, client R of process P (unknown
+//            without ":P")
 //   -@T +@T  the program's window active from T on / away again
 //   off@T on@T  the option off / on again (on at the start)
 //   end@T    the last line is reached: advances write nothing more
@@ -25,20 +27,22 @@ QString Run(const QString& script) {
     QString kind;
     qint64 at;
     quint32 client;
-    quint32 activeClient = 0;  // of requests: the active window's client then
+    quint32 process;
+    quint32 activeClient = 0;  // of requests: the active window's client and process then
+    quint32 activeProcess = 0;
   };
   std::vector<Step> steps;
   for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
     const qsizetype at = token.indexOf(u'@');
     const qsizetype hash = token.indexOf(u'#');
     const qint64 time = token.mid(at + 1, hash < 0 ? -1 : hash - at - 1).toLongLong();
-    const quint32 client = hash < 0 ? 0 : token.mid(hash + 1).toUInt();
-    steps.push_back({token.left(at), time, client});
+    const QStringList who = hash < 0 ? QStringList{} : token.mid(hash + 1).split(u':');
+    steps.push_back({token.left(at), time, who.value(0).toUInt(), who.value(1).toUInt()});
   }
   const qint64 last = steps.empty() ? 0 : steps.back().at;
   PasteDetector detector;
   bool active = false, option = true, atEnd = false;
-  quint32 activeClient = 0;
+  quint32 activeClient = 0, activeProcess = 0;
   QStringList advances;
   auto step = steps.begin();
   for (qint64 check = 0; check <= last + 2000; check += 20) {
@@ -51,8 +55,10 @@ QString Run(const QString& script) {
       } else if (kind == u"x" || kind == u"o") {
         requests.push_back(*step);
         requests.back().activeClient = activeClient;
+        requests.back().activeProcess = activeProcess;
       } else if (kind == u"A") {
         activeClient = step->client;
+        activeProcess = step->process;
       } else if (kind == u"-" || kind == u"+") {
         active = kind == u"-";
       } else if (kind == u"off" || kind == u"on") {
@@ -65,7 +71,7 @@ QString Run(const QString& script) {
     }
     detector.Seen(check, active);
     for (const Step& r : requests)
-      detector.Requested({r.at, r.client, r.activeClient, r.kind == u"x"}, option);
+      detector.Requested({r.at, r.client, r.activeClient, r.kind == u"x", r.process, r.activeProcess}, option);
     if (detector.Due(check, option, active)) {
       advances << QString::number(check);
       if (!atEnd) detector.Wrote(check);
@@ -164,6 +170,38 @@ class TestPasteDetector : public QObject {
         << "A@0#5 w@0 x@1000#5 o@1082#9 x@1083#9 x@1084#9" << "1080";
     QTest::newRow("in front 0.4 s apart with a poller behind")
         << "-@0 x@0#9 x@500#9 +@600 A@600#5 x@1000#9 x@1100#5 x@1500#9 x@1500#5 x@1900#5 x@2000#9" << "1180 1580 1980";
+
+    // The program in front (process 50, its window on client 5) asks on
+    // another connection (client 6), as a spreadsheet does; such a paste is
+    // over after 150 ms of quiet.
+    QTest::newRow("in front on another connection, 0.4 s apart")
+        << "A@0#5:50 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50 x@2200#6:50 x@2600#6:50" << "1160 1560 1960 2360 2760";
+    // Calc 7.4 (as measured): the target list, the text 100 ms later and again
+    // 100 ms after that, which it pastes; from the second paste on the first
+    // read may fall within 100 ms of the write.
+    QTest::newRow("in front on another connection, two text reads 100 ms apart, the line after the second")
+        << "A@0#5:50 w@0 o@1000#6:50 x@1100#6:50 x@1200#6:50 x@1440#6:50 x@1540#6:50 x@1880#6:50 x@1980#6:50"
+        << "1360 1700 2140";
+    QTest::newRow("in front on another connection, first paste 50 ms after the switch, then 0.4 s apart")
+        << "-@0 w@0 A@1000#5:50 x@1050#6:50 +@1100 x@1450#6:50 x@1850#6:50" << "1200 1600 2000";
+    QTest::newRow("in front on another connection, a read 100 ms after the write pastes") << "A@0#5:50 w@0 x@100#6:50"
+                                                                                          << "260";
+    QTest::newRow("in front on another connection, mirroring every change, never pastes")
+        << "A@0#5:50 w@0 x@1#6:50 w@1000 o@1002#6:50 x@1014#6:50 w@2000 x@2099#6:50" << "";
+    QTest::newRow("in front on another connection, target lists alone never paste")
+        << "A@0#5:50 w@0 o@1000#6:50 o@1400#6:50 o@1800#6:50" << "";
+    QTest::newRow("in front, one paste over both connections counts once")
+        << "A@0#5:50 w@0 x@1000#6:50 x@1010#5:50 x@1400#5:50 x@1410#6:50" << "1160 1480";
+    QTest::newRow("in front, its own connection with a process known on one side only")
+        << "A@0#5:50 w@0 x@1000#5 x@1400#5 A@1500#5 x@1800#5:50" << "1080 1480 1880";
+    QTest::newRow("requestor's process unknown: another connection is not the program in front")
+        << "A@0#5:50 w@0 x@1000#6 x@1400#6 x@1800#6" << "1080";
+    QTest::newRow("active window's process unknown: another connection is not the program in front")
+        << "A@0#5 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50" << "1080";
+    QTest::newRow("another process (a child of the one in front) polling is no paste")
+        << "A@0#5:50 w@0 x@1000#6:51 x@1400#6:51 x@1800#6:51" << "1080";
+    QTest::newRow("in front on another connection, a manager of another process still ignored")
+        << "A@0#5:50 w@0 x@1000#6:50 o@1162#9:60 x@1163#9:60 x@1400#6:50 o@1562#9:60 x@1563#9:60" << "1160 1560";
 
     // Nobody named (client 0), as data control tells it: wl-paste, a Wayland
     // text field by Ctrl+V (up to two reads a paste), clipman copying each
