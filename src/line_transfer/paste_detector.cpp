@@ -26,7 +26,7 @@ void PasteDetector::start(const PasteRequest& request, bool proven) {
   proven_ = proven;
   pasteClient_ = request.client;
   pasteLast_ = request.at;
-  pasteQuiet_ = proven && request.client != request.activeClient ? kOtherConnectionQuietMs : kQuietMs;
+  pasteOver_ = proven && request.client != request.activeClient ? request.at + kPasteMs : 0;
 }
 
 void PasteDetector::Requested(const PasteRequest& request, bool option) {
@@ -89,7 +89,7 @@ bool PasteDetector::Due(qint64 now, bool option, bool active) {
     pending_ = false;
     return false;
   }
-  if (now - pasteLast_ < pasteQuiet_) return false;
+  if (now - pasteLast_ < kQuietMs || now < pasteOver_) return false;
   pending_ = false;
   return true;
 }

@@ -25,13 +25,12 @@ inline constexpr qint64 kMirrorReadMs = 100;
 // A paste's requests are over once its client has been quiet this long
 // (every program measured made all of one paste's requests within 40 ms).
 inline constexpr qint64 kQuietMs = 70;
-// A program in front that asks on another connection than its window's has a
-// clipboard thread of its own, which steps through a paste in rounds: Calc
-// 7.4 reads the text twice 100 ms apart and pastes the second answer, so the
-// next line must not go out between them.
-inline constexpr qint64 kOtherConnectionQuietMs = 150;
 // Requests this soon after a client's last separate read belong to that
-// read (a program asks for the target list and one or more text forms).
+// read (a program asks for the target list and one or more text forms). A
+// program in front that asks on another connection than its window's has a
+// clipboard thread of its own, which steps through a paste in rounds (Calc
+// 7.4 reads the text twice, 100–150 ms apart, and pastes the second answer):
+// its paste is over no sooner than this after it began.
 inline constexpr qint64 kPasteMs = 200;
 // A client that is not the active window's and whose text reads follow each
 // other at most this far apart polls the clipboard (polling managers read
@@ -82,7 +81,7 @@ class PasteDetector {
   bool proven_ = false;    // by the program of the active window, so never ours
   quint32 pasteClient_ = 0;
   qint64 pasteLast_ = 0;   // the pending paste's latest request
-  qint64 pasteQuiet_ = kQuietMs;  // how long its client stays quiet before it is over
+  qint64 pasteOver_ = 0;   // no sooner than this, however quiet its client
 };
 
 }  // namespace line_transfer

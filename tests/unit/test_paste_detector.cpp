@@ -173,25 +173,28 @@ class TestPasteDetector : public QObject {
 
     // The program in front (process 50, its window on client 5) asks on
     // another connection (client 6), as a spreadsheet does; such a paste is
-    // over after 150 ms of quiet.
+    // over 200 ms after it began at the soonest, and 70 ms after its last
+    // request.
     QTest::newRow("in front on another connection, 0.4 s apart")
-        << "A@0#5:50 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50 x@2200#6:50 x@2600#6:50" << "1160 1560 1960 2360 2760";
+        << "A@0#5:50 w@0 x@1000#6:50 x@1400#6:50 x@1800#6:50 x@2200#6:50 x@2600#6:50" << "1200 1600 2000 2400 2800";
     // Calc 7.4 (as measured): the target list, the text 100 ms later and again
-    // 100 ms after that, which it pastes; from the second paste on the first
-    // read may fall within 100 ms of the write.
+    // 100 ms after that, which it pastes; on a loaded machine the second read
+    // came 150 ms after the first.
     QTest::newRow("in front on another connection, two text reads 100 ms apart, the line after the second")
         << "A@0#5:50 w@0 o@1000#6:50 x@1100#6:50 x@1200#6:50 x@1440#6:50 x@1540#6:50 x@1880#6:50 x@1980#6:50"
-        << "1360 1700 2140";
+        << "1300 1640 2080";
+    QTest::newRow("in front on another connection, two text reads 150 ms apart, the line after the second")
+        << "A@0#5:50 w@0 o@1000#6:50 x@1050#6:50 x@1200#6:50 x@1440#6:50 x@1590#6:50" << "1280 1660";
     QTest::newRow("in front on another connection, first paste 50 ms after the switch, then 0.4 s apart")
-        << "-@0 w@0 A@1000#5:50 x@1050#6:50 +@1100 x@1450#6:50 x@1850#6:50" << "1200 1600 2000";
+        << "-@0 w@0 A@1000#5:50 x@1050#6:50 +@1100 x@1450#6:50 x@1850#6:50" << "1260 1660 2060";
     QTest::newRow("in front on another connection, a read 100 ms after the write pastes") << "A@0#5:50 w@0 x@100#6:50"
-                                                                                          << "260";
+                                                                                          << "300";
     QTest::newRow("in front on another connection, mirroring every change, never pastes")
         << "A@0#5:50 w@0 x@1#6:50 w@1000 o@1002#6:50 x@1014#6:50 w@2000 x@2099#6:50" << "";
     QTest::newRow("in front on another connection, target lists alone never paste")
         << "A@0#5:50 w@0 o@1000#6:50 o@1400#6:50 o@1800#6:50" << "";
     QTest::newRow("in front, one paste over both connections counts once")
-        << "A@0#5:50 w@0 x@1000#6:50 x@1010#5:50 x@1400#5:50 x@1410#6:50" << "1160 1480";
+        << "A@0#5:50 w@0 x@1000#6:50 x@1010#5:50 x@1400#5:50 x@1410#6:50" << "1200 1480";
     QTest::newRow("in front, its own connection with a process known on one side only")
         << "A@0#5:50 w@0 x@1000#5 x@1400#5 A@1500#5 x@1800#5:50" << "1080 1480 1880";
     QTest::newRow("requestor's process unknown: another connection is not the program in front")
@@ -201,7 +204,7 @@ class TestPasteDetector : public QObject {
     QTest::newRow("another process (a child of the one in front) polling is no paste")
         << "A@0#5:50 w@0 x@1000#6:51 x@1400#6:51 x@1800#6:51" << "1080";
     QTest::newRow("in front on another connection, a manager of another process still ignored")
-        << "A@0#5:50 w@0 x@1000#6:50 o@1162#9:60 x@1163#9:60 x@1400#6:50 o@1562#9:60 x@1563#9:60" << "1160 1560";
+        << "A@0#5:50 w@0 x@1000#6:50 o@1202#9:60 x@1203#9:60 x@1400#6:50 o@1602#9:60 x@1603#9:60" << "1200 1600";
 
     // Nobody named (client 0), as data control tells it: wl-paste, a Wayland
     // text field by Ctrl+V (up to two reads a paste), clipman copying each
