@@ -398,7 +398,10 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   const bool saved = QTest::qWaitFor(
       [&] {
         if (saves && (!sinceSave.isValid() || sinceSave.elapsed() > 500)) {
-          e2e::KeyDetached(QStringLiteral("ctrl+s"));
+          // To the editor's window by name: a Ctrl+S that reached this
+          // program instead would open its modal save dialog.
+          QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                             window, QStringLiteral("key"), QStringLiteral("ctrl+s")});
           sinceSave.start();
         }
         QFile pasted(file);
