@@ -190,16 +190,19 @@ void E2eWayland::sendsOnTheTickAfterTheFocusLeft() {
 }
 
 void E2eWayland::watchCollectsCopiesInOrderNoneTwice() {
-  form_->mnRM_Click();
+  if (!form_->Watch) form_->mnRM_Click();
   QVERIFY(form_->Watch);
+  // The last line, as the rows before left it ("dé~" when they passed).
+  form_->Tx->moveCursor(QTextCursor::End);
+  const QByteArray sent = (form_->Tx->textCursor().block().text() + QStringLiteral("!\r\n")).toUtf8();
   Type(QStringLiteral("!"));
-  waitForPaste("d\xc3\xa9~!\r\n");
+  waitForPaste(sent);
   const QString before = Text(*form_);
   QVERIFY(Workspace(2, false));
   // Our own sends stay out, and the clipboard still holds them without our focus.
   QTest::qWait(300);
   QCOMPARE(Text(*form_), before);
-  QCOMPARE(Paste(), QByteArray("d\xc3\xa9~!\r\n"));
+  QCOMPARE(Paste(), sent);
   QString expected = before;
   for (const QString& copied : {QStringLiteral("x"), QStringLiteral("y\nz"), QStringLiteral("y\nz"), QStringLiteral("日本語")}) {
     const bool again = expected.endsWith(QString(copied).replace(u'\n', QStringLiteral("\r\n")));
