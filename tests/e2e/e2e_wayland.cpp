@@ -31,10 +31,36 @@ using e2e::wl::Key;
 using e2e::wl::Paste;
 using e2e::wl::Type;
 
-// Another workspace takes the window's focus, as switching to another program would.
+// Another workspace takes the window's focus, as switching to another program
+// would. The window learns of it from the compositor, later on a loaded machine.
 bool Workspace(int n, bool ours) {
   e2e::Run(QStringLiteral("swaymsg"), {QStringLiteral("workspace"), QString::number(n)});
-  return QTest::qWaitFor([&] { return (QApplication::activeWindow() != nullptr) == ours; }, 5000);
+  return QTest::qWaitFor([&] { return (QApplication::activeWindow() != nullptr) == ours; }, 20000);
+}
+
+// The desktop as Qt gives it, noting when each request for our clipboard text
+// reached the program: the pace of the pastes as the program saw it.
+class RecordingPlatform : public QtPlatform {
+ public:
+  std::vector<ClipboardRequest> TakeClipboardRequests() override {
+    std::vector<ClipboardRequest> taken = QtPlatform::TakeClipboardRequests();
+    for (const ClipboardRequest& request : taken) arrivals << request.receivedMs;
+    return taken;
+  }
+  QList<qint64> arrivals;  // on the clock of NowMs
+};
+
+// Empty when each gap between pastes is within a quarter of `gap` below it and
+// half of it above; else the gaps. A round off that pace tells nothing about it.
+QString OffPace(const QList<qint64>& at, int gap) {
+  QStringList gaps;
+  bool kept = true;
+  for (qsizetype i = 1; i < at.size(); ++i) {
+    const qint64 apart = at[i] - at[i - 1];
+    kept = kept && apart >= gap - gap / 4 && apart <= gap + gap / 2;
+    gaps << QString::number(apart);
+  }
+  return kept ? QString() : QStringLiteral("pastes %1 ms apart").arg(gaps.join(QStringLiteral(", ")));
 }
 
 // Another program's offer with the given types; stays until replaced.
@@ -76,6 +102,7 @@ class E2eWayland : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void cleanupTestCase() { form_.reset(); }
   void runsNativelyWithTheWatchAvailable();
   void typedLinesReachWlPaste();
@@ -95,20 +122,36 @@ class E2eWayland : public QObject {
 
  private:
   void waitForPaste(const QByteArray& expected);
+  bool focusAfresh();
+  void pasteRound(int gap, bool field, bool manager, QString& offPace);
 
-  std::unique_ptr<QtPlatform> platform_;
+  std::unique_ptr<RecordingPlatform> platform_;
   std::unique_ptr<MainForm> form_;
 };
 
 void E2eWayland::initTestCase() {
   common::SetUpApplication();
-  platform_ = std::make_unique<QtPlatform>();
+  platform_ = std::make_unique<RecordingPlatform>();
   form_ = std::make_unique<MainForm>(*platform_);
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == form_.get(); }, 5000));
   form_->Tx->setFocus();
   waitForPaste("\r\n");  // the empty line goes out at start-up
+}
+
+// A row that failed half-way leaves the ticks running and the window in front
+// for the next one.
+void E2eWayland::cleanup() {
+  if (!QTest::currentTestFailed()) return;
+  form_->Timer->start();
+  if (!Workspace(1, true)) qWarning("the window did not come back");
+}
+
+// wtype's keyboard leaving reads as a loss of focus: the window is focused
+// afresh, and a tick has seen it active.
+bool E2eWayland::focusAfresh() {
+  return Workspace(2, false) && Workspace(1, true) && QTest::qWaitFor([&] { return form_->WasActive; }, 10000);
 }
 
 void E2eWayland::waitForPaste(const QByteArray& expected) {
@@ -134,11 +177,8 @@ void E2eWayland::typedLinesReachWlPaste() {
 void E2eWayland::sendsOnTheTickAfterTheFocusLeft() {
   // The last edit before switching away goes out on the next tick, when the
   // window no longer has the focus the core protocol asks of a writer.
-  // wtype's keyboard leaves with it, and Qt takes that for a loss of focus:
-  // the window is focused afresh first.
-  QVERIFY(Workspace(2, false));
-  QVERIFY(Workspace(1, true));
-  QVERIFY(QTest::qWaitFor([&] { return form_->WasActive; }, 1000));
+  // wtype's keyboard leaves with it, and Qt takes that for a loss of focus.
+  QVERIFY(focusAfresh());
   form_->Timer->stop();
   form_->Tx->moveCursor(QTextCursor::End);
   form_->Tx->insertPlainText(QStringLiteral("~"));
@@ -150,16 +190,19 @@ void E2eWayland::sendsOnTheTickAfterTheFocusLeft() {
 }
 
 void E2eWayland::watchCollectsCopiesInOrderNoneTwice() {
-  form_->mnRM_Click();
+  if (!form_->Watch) form_->mnRM_Click();
   QVERIFY(form_->Watch);
+  // The last line, as the rows before left it ("dé~" when they passed).
+  form_->Tx->moveCursor(QTextCursor::End);
+  const QByteArray sent = (form_->Tx->textCursor().block().text() + QStringLiteral("!\r\n")).toUtf8();
   Type(QStringLiteral("!"));
-  waitForPaste("d\xc3\xa9~!\r\n");
+  waitForPaste(sent);
   const QString before = Text(*form_);
   QVERIFY(Workspace(2, false));
   // Our own sends stay out, and the clipboard still holds them without our focus.
   QTest::qWait(300);
   QCOMPARE(Text(*form_), before);
-  QCOMPARE(Paste(), QByteArray("d\xc3\xa9~!\r\n"));
+  QCOMPARE(Paste(), sent);
   QString expected = before;
   for (const QString& copied : {QStringLiteral("x"), QStringLiteral("y\nz"), QStringLiteral("y\nz"), QStringLiteral("日本語")}) {
     const bool again = expected.endsWith(QString(copied).replace(u'\n', QStringLiteral("\r\n")));
@@ -303,11 +346,22 @@ void E2eWayland::eachPasteSendsTheNextLine() {
   QFETCH(int, gap);
   QFETCH(bool, field);
   QFETCH(bool, manager);
+  // A loaded machine may not keep the pace the row names: that round is run again.
+  for (int round = 1; round <= 3; ++round) {
+    QString offPace;
+    pasteRound(gap, field, manager, offPace);
+    if (QTest::currentTestFailed() || offPace.isEmpty()) return;
+    qInfo("round %d: %s; once more", round, qPrintable(offPace));
+  }
+  QFAIL("no round kept the pace");
+}
+
+// Sets `offPace` and leaves the lines unjudged when the pastes did not come
+// `gap` ms apart.
+void E2eWayland::pasteRound(int gap, bool field, bool manager, QString& offPace) {
   MainForm& form = *form_;
   if (form.Watch) form.mnRM_Click();
-  // wtype's keyboard leaving reads as a loss of focus: focus the window afresh.
-  QVERIFY(Workspace(2, false));
-  QVERIFY(Workspace(1, true));
+  QVERIFY(focusAfresh());
   const QString saved = form.Tx->toPlainText();
   const QStringList lines{QStringLiteral("one"), QStringLiteral("二"), QStringLiteral("three"), QStringLiteral("四"),
                           QStringLiteral("five")};
@@ -341,7 +395,7 @@ void E2eWayland::eachPasteSendsTheNextLine() {
   });
   QVERIFY(Workspace(2, false));
   if (field) {
-    target.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
+    target.start(QStringLiteral(TALTROVE_PASTE_TARGET), {QStringLiteral("--stamp")});
     QVERIFY(QTest::qWaitFor(
         [&] { return e2e::wl::SwayWindowOf(target.processId()).value(QStringLiteral("focused")).toBool(); }, 10000));
   }
@@ -349,6 +403,7 @@ void E2eWayland::eachPasteSendsTheNextLine() {
   // polling manager does: the first paste comes later.
   QTest::qWait(1000);
   QStringList got;
+  QList<qint64> at;  // when each paste arrived, ms on the monotonic clock
   if (field) {
     // One wtype, so process starts don't bend the intervals.
     QStringList keys;
@@ -358,26 +413,48 @@ void E2eWayland::eachPasteSendsTheNextLine() {
            << QStringLiteral("-m") << QStringLiteral("ctrl");
     }
     e2e::wl::Wtype(keys);
+    // Each line the target prints: the time of a change, then its whole text.
     QString pasted;
+    QByteArray out;
     const bool arrived = QTest::qWaitFor(
         [&] {
-          const QList<QByteArray> out = target.readAllStandardOutput().trimmed().split('\n');
-          if (!out.constLast().isEmpty()) pasted = QString::fromUtf8(QByteArray::fromPercentEncoding(out.constLast()));
+          out += target.readAllStandardOutput();
+          for (qsizetype end; (end = out.indexOf('\n')) >= 0; out.remove(0, end + 1)) {
+            const QByteArray line = out.left(end);
+            const qsizetype space = line.indexOf(' ');
+            const QString text = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)));
+            if (text.count(u'\n') > pasted.count(u'\n')) at << line.left(space).toLongLong();
+            pasted = text;
+          }
           return pasted.count(u'\n') >= lines.size();
         },
-        3000);
+        10000);
     QVERIFY2(arrived, qPrintable(pasted));
     got = pasted.split(u'\n');
     if (got.constLast().isEmpty()) got.removeLast();
   } else {
-    QElapsedTimer clock;
-    clock.start();
+    // Each wl-paste starts once the one before has reached the program and
+    // `gap` has passed since, so that a slow start does not shorten the next gap.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-      QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= i * gap; }, 5000));
+      if (i) QVERIFY(QTest::qWaitFor([&] { return platform_->NowMs() >= at.constLast() + gap; }, 5000));
+      const qint64 started = platform_->NowMs();
       got << QString::fromUtf8(Paste()).chopped(2);
+      const qint64 ended = platform_->NowMs();
+      qint64 read = -1;
+      const bool seen = QTest::qWaitFor(
+          [&] {
+            for (qint64 t : std::as_const(platform_->arrivals))
+              if (t >= started && t <= ended) read = t;
+            return read >= 0;
+          },
+          5000);
+      QVERIFY2(seen, qPrintable(QStringLiteral("paste %1 did not reach the program").arg(i + 1)));
+      at << read;
     }
   }
   qInfo("received: %s", qPrintable(got.join(QStringLiteral(", "))));
+  offPace = OffPace(at, gap);
+  if (!offPace.isEmpty()) return;
   QCOMPARE(got, lines);
   if (manager) {
     // The manager did take its copies meanwhile.
