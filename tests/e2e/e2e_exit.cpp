@@ -62,16 +62,6 @@ QString VisibleWindowOf(qint64 pid) {
   return found ? window : QString();
 }
 
-// Many exits in a row weigh other programs' timing; under the sanitizers one
-// a row is enough to show the program's own faults, and far quicker.
-constexpr int Runs(int plain) {
-#ifdef TALTROVE_SANITIZED
-  return plain > 0 ? 1 : 0;
-#else
-  return plain;
-#endif
-}
-
 QByteArray Requestor(const QString& mode) {
   return e2e::Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/selection_requestor.py"), mode});
 }
@@ -127,12 +117,12 @@ void E2eExit::endingKeepsTheText_data() {
   QTest::addColumn<bool>("claims");  // owns CLIPBOARD_MANAGER and takes the hand-over
   QTest::addColumn<bool>("close");   // by the title bar instead of the exit command
   QTest::addColumn<int>("runs");
-  QTest::newRow("no manager, exit") << QString() << QStringList() << false << false << Runs(10);
-  QTest::newRow("no manager, close") << QString() << QStringList() << false << true << Runs(3);
-  QTest::newRow("parcellite, exit") << "parcellite" << QStringList{QStringLiteral("-n")} << false << false << Runs(10);
-  QTest::newRow("parcellite, close") << "parcellite" << QStringList{QStringLiteral("-n")} << false << true << Runs(3);
-  QTest::newRow("xfce4-clipman, exit") << "xfce4-clipman" << QStringList() << true << false << Runs(10);
-  QTest::newRow("xfce4-clipman, close") << "xfce4-clipman" << QStringList() << true << true << Runs(3);
+  QTest::newRow("no manager, exit") << QString() << QStringList() << false << false << e2e::ExitRuns(10);
+  QTest::newRow("no manager, close") << QString() << QStringList() << false << true << e2e::ExitRuns(3);
+  QTest::newRow("parcellite, exit") << "parcellite" << QStringList{QStringLiteral("-n")} << false << false << e2e::ExitRuns(10);
+  QTest::newRow("parcellite, close") << "parcellite" << QStringList{QStringLiteral("-n")} << false << true << e2e::ExitRuns(3);
+  QTest::newRow("xfce4-clipman, exit") << "xfce4-clipman" << QStringList() << true << false << e2e::ExitRuns(10);
+  QTest::newRow("xfce4-clipman, close") << "xfce4-clipman" << QStringList() << true << true << e2e::ExitRuns(3);
 }
 
 void E2eExit::endingKeepsTheText() {

@@ -43,16 +43,6 @@ bool StartKeeper(const QByteArray& text) {
   return platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, KeeperSession::Wayland);
 }
 
-// Many exits in a row weigh other programs' timing; under the sanitizers one
-// a row is enough to show the program's own faults, and far quicker.
-constexpr int Runs(int plain) {
-#ifdef TALTROVE_SANITIZED
-  return plain > 0 ? 1 : 0;
-#else
-  return plain;
-#endif
-}
-
 // clipman as its manual has it run: it records every copy and, once the
 // program that made it has gone, offers it again itself.
 class Clipman {
@@ -180,10 +170,10 @@ void E2eWaylandExit::endingKeepsTheText_data() {
   QTest::addColumn<bool>("clipman");
   QTest::addColumn<bool>("close");  // by the window's close instead of the exit command
   QTest::addColumn<int>("runs");
-  QTest::newRow("no manager, exit") << false << false << Runs(10);
-  QTest::newRow("no manager, close") << false << true << Runs(3);
-  QTest::newRow("clipman, exit") << true << false << Runs(10);
-  QTest::newRow("clipman, close") << true << true << Runs(3);
+  QTest::newRow("no manager, exit") << false << false << e2e::ExitRuns(10);
+  QTest::newRow("no manager, close") << false << true << e2e::ExitRuns(3);
+  QTest::newRow("clipman, exit") << true << false << e2e::ExitRuns(10);
+  QTest::newRow("clipman, close") << true << true << e2e::ExitRuns(3);
 }
 
 void E2eWaylandExit::endingKeepsTheText() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the keeper processes of one test session: other sessions may run on
-// the machine at the same time, each with its own display.
+// the machine at the same time, each with its own display. And how many
+// times the exit tests end the program a row.
 
 #include <QByteArray>
 #include <QDir>
@@ -25,6 +26,16 @@ inline QList<int> KeepersWith(const QByteArray& entry) {
     if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(entry)) pids.append(pid);
   }
   return pids;
+}
+
+// Many exits in a row weigh other programs' timing; under the sanitizers one
+// a row is enough to show the program's own faults, and far quicker.
+constexpr int ExitRuns(int plain) {
+#ifdef TALTROVE_SANITIZED
+  return plain > 0 ? 1 : 0;
+#else
+  return plain;
+#endif
 }
 
 }  // namespace e2e
