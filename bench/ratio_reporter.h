@@ -17,7 +17,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && Completed(run))
         seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
   }
 
@@ -29,5 +29,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // Whether the run went to the end: Google Benchmark 1.8 replaced
+  // Run::error_occurred with Run::skipped, zero when the run was not skipped.
+  template <typename R>
+  static bool Completed(const R& run) {
+    if constexpr (requires { run.skipped; })
+      return !run.skipped;
+    else
+      return !run.error_occurred;
+  }
+
   std::map<std::string, double> seconds_;
 };

@@ -3,6 +3,7 @@
 // when they would not fit.
 
 #include "common/box_insertion.h"
+#include "try_wait.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -287,7 +288,7 @@ void TestBoxInsertion::tickWaitsWhileALargeTextGoesIn() {
   QVERIFY(passesDuring > 0);
   QCOMPARE(ticksDuring, 0);
   QCOMPARE(BoxText(box).size(), large.size() + 4);
-  QTRY_VERIFY(ticksAfter > 0);
+  TRY_VERIFY(ticksAfter > 0);
 }
 
 int main(int argc, char* argv[]) {

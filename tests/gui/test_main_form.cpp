@@ -7,6 +7,7 @@
 #include "fake_platform.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
+#include "try_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -208,10 +209,10 @@ void TestMainForm::centresBeforeWidening() {
   const QSize initial(qRound(5235 / kTpp), qRound(2175 / kTpp));
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QTRY_VERIFY(form.frameGeometry().size() != form.size());
+  TRY_VERIFY(form.frameGeometry().size() != form.size());
   const QMargins frame = form.windowHandle()->frameMargins();
   const QSize outer = initial.grownBy(frame);
-  QTRY_COMPARE(form.frameGeometry().topLeft(), QPoint(qRound((1280 - outer.width()) / 2.0), qRound((1024 - outer.height()) / 2.0)));
+  TRY_COMPARE(form.frameGeometry().topLeft(), QPoint(qRound((1280 - outer.width()) / 2.0), qRound((1024 - outer.height()) / 2.0)));
   QCOMPARE(form.width(), GridWidth(60));
 }
 
@@ -273,8 +274,8 @@ void TestMainForm::draggingSnapsToWholeColumns() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   DragTo(form, dragPx, form.frameGeometry().height());  // Form_Resize snaps it
-  QTRY_COMPARE(form.Columns, columns);
-  QTRY_COMPARE(form.width(), GridWidth(columns));
+  TRY_COMPARE(form.Columns, columns);
+  TRY_COMPARE(form.width(), GridWidth(columns));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
   VERIFY_SHOWS_EXACTLY(*form.Tx, columns);
   QVERIFY(!form.InLayout);
@@ -286,7 +287,7 @@ void TestMainForm::heightIsRaisedToTheMinimum() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   DragTo(form, form.width(), Px(1000));
-  QTRY_COMPARE(form.frameGeometry().height(), Px(1200));
+  TRY_COMPARE(form.frameGeometry().height(), Px(1200));
   DragTo(form, form.width(), Px(3000));
   QTest::qWait(50);
   QCOMPARE(form.frameGeometry().height(), Px(3000));
@@ -299,7 +300,7 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   form.showMaximized();
   QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > Px(5820); }));
   // Only the inside follows: as many columns as the box shows.
-  QTRY_COMPARE(form.Columns, (form.width() - 24) / 6);
+  TRY_COMPARE(form.Columns, (form.width() - 24) / 6);
   QCOMPARE(form.Tx->width(), form.width());
   VERIFY_SHOWS_EXACTLY(*form.Tx, form.Columns);
   QVERIFY(form.isMaximized());
@@ -307,8 +308,8 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   form.mnRXX[40]->trigger();  // restores the normal state first, then applies 40
   QCOMPARE(form.Columns, 40);
   QCOMPARE(CheckedWidths(form), QStringList{QStringLiteral("40")});
-  QTRY_VERIFY(!form.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
-  QTRY_COMPARE(form.width(), GridWidth(40));
+  TRY_VERIFY(!form.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
+  TRY_COMPARE(form.width(), GridWidth(40));
   QCOMPARE(form.Columns, 40);
   VERIFY_SHOWS_EXACTLY(*form.Tx, 40);
 }
@@ -408,12 +409,12 @@ void TestMainForm::panel1FollowsTheWindowAndNeverGoesNegative() {
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QTRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
+  TRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
   form.SetColumns(80);
-  QTRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
+  TRY_COMPARE(form.Panels[0]->width(), Px(OuterWidth(form) * kTpp - 1330));
   QCOMPARE(OuterWidth(form) - form.width(), form.windowHandle()->frameMargins().left() + form.windowHandle()->frameMargins().right());
   form.SetColumns(10);  // narrower than the panel margin with a thin frame; never negative
-  QTRY_COMPARE(form.Panels[0]->width(), std::max(0, Px(OuterWidth(form) * kTpp - 1330)));
+  TRY_COMPARE(form.Panels[0]->width(), std::max(0, Px(OuterWidth(form) * kTpp - 1330)));
 }
 
 void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
@@ -421,14 +422,14 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   MainForm form(platform);
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
-  QTRY_COMPARE(form.width(), GridWidth(60));
+  TRY_COMPARE(form.width(), GridWidth(60));
   // The window manager answers every request with 503 px (say, a size it
   // enforces): the window keeps it and counts the cells it shows, after at
   // most one more request of its own.
   InsistingWindowManager wm(503);
   form.windowHandle()->installEventFilter(&wm);
   form.SetColumns(80);
-  QTRY_COMPARE(form.width(), 503);
+  TRY_COMPARE(form.width(), 503);
   QTest::qWait(300);
   QCOMPARE(form.width(), 503);
   QCOMPARE(form.Columns, (503 - 24) / 6);
@@ -446,10 +447,10 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   // it snaps to the grid, and F6 then gives 60 columns.
   form.windowHandle()->removeEventFilter(&wm);
   DragTo(form, 403, form.frameGeometry().height());
-  QTRY_COMPARE(form.width(), GridWidth(62));
+  TRY_COMPARE(form.width(), GridWidth(62));
   QCOMPARE(form.Columns, 62);
   QTest::keyClick(form.Tx, Qt::Key_F6);
-  QTRY_COMPARE(form.width(), GridWidth(60));
+  TRY_COMPARE(form.width(), GridWidth(60));
   QCOMPARE(form.Columns, 60);
   VERIFY_SHOWS_EXACTLY(*form.Tx, 60);
 }

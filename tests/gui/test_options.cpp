@@ -7,6 +7,7 @@
 #include "main_window/layout.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
+#include "try_wait.h"
 #include "version_box/ver_box.h"
 
 #include <QAccessible>
@@ -243,14 +244,14 @@ void TestOptions::hidingTheStatusBarGrowsTheTextBox() {
   QCOMPARE(form.Tx->geometry().bottom() + 1, form.Stb->geometry().top());
 
   form.mnRS->trigger();
-  QTRY_COMPARE(form.Tx->height(), form.height() - menu);
+  TRY_COMPARE(form.Tx->height(), form.height() - menu);
   QCOMPARE(form.Tx->height(), shownTx + bar);
   QCOMPARE(form.Tx->geometry().bottom() + 1, form.height());
   QCOMPARE(form.frameGeometry().size(), outer.size());
   QCOMPARE(form.Columns, columns);
 
   form.mnRS->trigger();
-  QTRY_COMPARE(form.Tx->height(), shownTx);
+  TRY_COMPARE(form.Tx->height(), shownTx);
   QCOMPARE(form.Stb->height(), bar);
   QCOMPARE(form.frameGeometry().size(), outer.size());
 }
@@ -535,14 +536,14 @@ void TestOptions::mainWindowIsInactiveWhileTheBoxIsOpen() {
 
   const BoxRun run = RunVersionBox(form, [&](VerBox& box) {
     platform.active = false;  // the box has the focus
-    QTRY_VERIFY(!form.WasActive);  // the timer runs on and has seen it
+    TRY_VERIFY(!form.WasActive);  // the timer runs on and has seen it
     platform.writes.clear();
     QTextCursor cursor = form.Tx->textCursor();
     cursor.setPosition(0);
     cursor.setPosition(2, QTextCursor::KeepAnchor);
     form.Tx->setTextCursor(cursor);  // a selection an active window would send
     platform.clipboard = QStringLiteral("from another program");
-    QTRY_COMPARE(form.Tx->toPlainText(), QStringLiteral("abc\nfrom another program"));
+    TRY_COMPARE(form.Tx->toPlainText(), QStringLiteral("abc\nfrom another program"));
     QVERIFY(box.isVisible());
     QVERIFY(platform.writes.isEmpty());
     QTest::keyClick(&box, Qt::Key_Return);

@@ -8,6 +8,7 @@
 #include "platform/qt_platform.h"
 #include "text_files/text_file_io.h"
 #include "text_files/text_files.h"
+#include "try_wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -677,7 +678,7 @@ void TestTextFiles::clippingDuringFileWorkIsCollectedAfterIt() {
   save ? f.form.mnFS_Click() : f.form.mnFO_Click();
   QCOMPARE(BoxText(f.form), done);
   if (save) QCOMPARE(Read(f.Path(name)), written);
-  QTRY_COMPARE(BoxText(f.form), done + QStringLiteral("\nclip"));
+  TRY_COMPARE(BoxText(f.form), done + QStringLiteral("\nclip"));
 }
 
 void TestTextFiles::largeTextGoesInWhole_data() {
