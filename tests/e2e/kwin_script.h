@@ -12,14 +12,26 @@
 namespace e2e::kwin {
 
 // Runs `body` (JavaScript with `workspace` in scope; `say(text)` prints a line
-// for the caller) and returns the lines it said, once it said "end".
+// for the caller; `windows()` lists the windows and `activate(w)` focuses one)
+// and returns the lines it said, once it said "end".
 inline QStringList Script(const QString& body) {
   const QString name = QStringLiteral("taltrove_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
   const QString path = qEnvironmentVariable("TALTROVE_KWIN_SCRIPTS") + u'/' + name + QStringLiteral(".js");
   {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(QStringLiteral("function say(text) { print('%1 ' + text); }\n%2\nsay('end');\n").arg(name, body).toUtf8());
+    // windows() and activate(w) in the names of the running KWin: KWin 6
+    // renamed clientList() and activeClient.
+    file.write(QStringLiteral("function say(text) { print('%1 ' + text); }\n"
+                              "function windows() {\n"
+                              "  return workspace.windowList !== undefined ? workspace.windowList() : workspace.clientList();\n"
+                              "}\n"
+                              "function activate(w) {\n"
+                              "  if (workspace.activeWindow !== undefined) workspace.activeWindow = w; else workspace.activeClient = w;\n"
+                              "}\n"
+                              "%2\nsay('end');\n")
+                   .arg(name, body)
+                   .toUtf8());
     file.setPermissions(file.permissions() | QFile::ReadOther);
   }
   // KWin's bus takes only KWin's user.
@@ -55,26 +67,26 @@ inline QStringList Script(const QString& body) {
 // The process ids of the windows KWin manages.
 inline QList<qint64> WindowPids() {
   QList<qint64> pids;
-  for (const QString& line : Script(QStringLiteral("for (const c of workspace.clientList()) say(c.pid);")))
+  for (const QString& line : Script(QStringLiteral("for (const c of windows()) say(c.pid);")))
     pids << line.toLongLong();
   return pids;
 }
 
 // Gives the focus to the window of `pid`, as a click on it would.
 inline void Activate(qint64 pid) {
-  Script(QStringLiteral("for (const c of workspace.clientList()) if (c.pid == %1) workspace.activeClient = c;").arg(pid));
+  Script(QStringLiteral("for (const c of windows()) if (c.pid == %1) activate(c);").arg(pid));
 }
 
 // Asks the window of `pid` to close, as its title bar's button does.
 inline void Close(qint64 pid) {
-  Script(QStringLiteral("for (const c of workspace.clientList()) if (c.pid == %1) c.closeWindow();").arg(pid));
+  Script(QStringLiteral("for (const c of windows()) if (c.pid == %1) c.closeWindow();").arg(pid));
 }
 
 // The width of the window of `pid` with its frame (none here: no decoration
 // plugin), in logical pixels; -1 when none.
 inline int ClientWidth(qint64 pid) {
   const QStringList said = Script(
-      QStringLiteral("for (const c of workspace.clientList()) if (c.pid == %1) say(c.frameGeometry.width);").arg(pid));
+      QStringLiteral("for (const c of windows()) if (c.pid == %1) say(c.frameGeometry.width);").arg(pid));
   return said.isEmpty() ? -1 : qRound(said.constFirst().toDouble());
 }
 
