@@ -74,9 +74,9 @@ X11RequestWatch::X11RequestWatch(xcb_connection_t* connection, quint32 clipboard
   // unless the program runs in a process namespace of its own).
   ownProcess_ = 0;
   if (resources_) {
-    const xcb_res_client_id_spec_t spec{ownIdBase_, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const xcb_res_client_id_spec_t asked{ownIdBase_, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     if (xcb_res_query_client_ids_reply_t* reply =
-            xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr)) {
+            xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &asked), nullptr)) {
       ownProcess_ = ProcessIn(reply);
       std::free(reply);
     }
@@ -148,10 +148,10 @@ quint32 X11RequestWatch::ProcessOf(quint32 window) {
   const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   const xcb_void_cookie_t watched =
       xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &structure);
-  const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  const xcb_res_client_id_spec_t asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   xcb_generic_error_t* error = nullptr;
   xcb_res_query_client_ids_reply_t* reply =
-      xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), &error);
+      xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &asked), &error);
   std::free(error);
   const quint32 process = reply ? ProcessIn(reply) : 0;
   std::free(reply);
