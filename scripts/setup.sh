@@ -46,8 +46,9 @@ esac
 
 # What one release has and another lacks.
 case "$release" in
-  # A clipboard manager that polls: Debian 13 packages none that is kept up.
-  13) ;;
+  # A clipboard manager that polls: Debian 13 has parcellite no more, only
+  # ClipIt, deprecated there but still its own program (clipit.real).
+  13) packages+=(clipit) ;;
   *) packages+=(parcellite) ;;
 esac
 

@@ -119,8 +119,9 @@ void E2eExit::endingKeepsTheText_data() {
   QTest::addColumn<int>("runs");
   QTest::newRow("no manager, exit") << QString() << QStringList() << false << false << e2e::ExitRuns(10);
   QTest::newRow("no manager, close") << QString() << QStringList() << false << true << e2e::ExitRuns(3);
-  QTest::newRow("parcellite, exit") << "parcellite" << QStringList{QStringLiteral("-n")} << false << false << e2e::ExitRuns(10);
-  QTest::newRow("parcellite, close") << "parcellite" << QStringList{QStringLiteral("-n")} << false << true << e2e::ExitRuns(3);
+  const e2e::Program polling = e2e::PollingManager();
+  QTest::addRow("%s, exit", qPrintable(polling.command)) << polling.command << polling.args << false << false << e2e::ExitRuns(10);
+  QTest::addRow("%s, close", qPrintable(polling.command)) << polling.command << polling.args << false << true << e2e::ExitRuns(3);
   QTest::newRow("xfce4-clipman, exit") << "xfce4-clipman" << QStringList() << true << false << e2e::ExitRuns(10);
   QTest::newRow("xfce4-clipman, close") << "xfce4-clipman" << QStringList() << true << true << e2e::ExitRuns(3);
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "貼り付けたら次の行へ" with real programs pasting: xclip -o, a Qt text box
 // and a GTK entry (zenity) pasting on Ctrl+V typed by xdotool, and with
-// clipboard managers running: parcellite reads every 500 ms, xfce4-clipman
-// reads every form within a few ms of each change.
+// clipboard managers running: a polling one (parcellite or ClipIt) reads
+// every 500 ms, xfce4-clipman reads every form within a few ms of each change.
 
 #include "common/appearance.h"
+#include "keepers.h"
 #include "line_transfer/paste_detector.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
@@ -210,7 +211,8 @@ void E2eNextLine::xclipGetsTheFiveLinesInOrder_data() {
   QTest::addColumn<QString>("manager");
   QTest::addColumn<QStringList>("args");
   QTest::newRow("no manager") << QString() << QStringList{};
-  QTest::newRow("parcellite") << "parcellite" << QStringList{QStringLiteral("-n")};
+  const e2e::Program polling = e2e::PollingManager();
+  QTest::addRow("%s", qPrintable(polling.command)) << polling.command << polling.args;
   QTest::newRow("xfce4-clipman") << "xfce4-clipman" << QStringList{};
 }
 
@@ -301,9 +303,10 @@ void E2eNextLine::realProgramPastesTheFiveLines_data() {
     QTest::addRow("%s, first paste 50 ms after the switch", program)
         << QString::fromLatin1(program) << 400 << 50 << QString();
   }
-  QTest::newRow("xterm, 300 ms, parcellite") << "xterm" << 300 << 1000 << "parcellite";
+  const QString polling = e2e::PollingManager().command;
+  QTest::addRow("xterm, 300 ms, %s", qPrintable(polling)) << "xterm" << 300 << 1000 << polling;
   QTest::newRow("xterm, 300 ms, xfce4-clipman") << "xterm" << 300 << 1000 << "xfce4-clipman";
-  QTest::newRow("mousepad, 400 ms, parcellite") << "mousepad" << 400 << 1000 << "parcellite";
+  QTest::addRow("mousepad, 400 ms, %s", qPrintable(polling)) << "mousepad" << 400 << 1000 << polling;
   QTest::newRow("featherpad, 400 ms, xfce4-clipman") << "featherpad" << 400 << 1000 << "xfce4-clipman";
   for (const QString& program : {kSplitPaster, kCalc}) {
     QTest::addRow("%s, 400 ms", qPrintable(program)) << program << 400 << 1000 << QString();
@@ -335,7 +338,8 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
     managerProcess.waitForFinished();
   });
   if (!manager.isEmpty()) {
-    managerProcess.start(manager, manager == u"parcellite" ? QStringList{QStringLiteral("-n")} : QStringList{});
+    const e2e::Program polling = e2e::PollingManager();
+    managerProcess.start(manager, manager == polling.command ? polling.args : QStringList{});
     QVERIFY(managerProcess.waitForStarted());
     // A span: a polling manager is told from a paste by its reads of our text
     // again and again, which only the program sees; it polls a few times first.

@@ -2,12 +2,15 @@
 #pragma once
 // Finds the keeper processes of one test session: other sessions may run on
 // the machine at the same time, each with its own display. And how many
-// times the exit tests end the program a row.
+// times the exit tests end the program a row, and which clipboard manager
+// that polls the release has.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStandardPaths>
+#include <QStringList>
 
 namespace e2e {
 
@@ -36,6 +39,22 @@ constexpr int ExitRuns(int plain) {
 #else
   return plain;
 #endif
+}
+
+// A clipboard manager that reads the clipboard on a timer, not on change
+// notices. Debian 12 packages parcellite; Debian 13 only ClipIt, whose
+// `clipit` shows a notice that it is deprecated and the manager itself is
+// `clipit.real`. With none installed the name to ask for is parcellite's.
+struct Program {
+  QString command;
+  QStringList args;
+};
+inline Program PollingManager() {
+  for (const char* command : {"parcellite", "clipit.real"}) {
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(command)).isEmpty())
+      return {QString::fromLatin1(command), {QStringLiteral("-n")}};  // no tray icon
+  }
+  return {QStringLiteral("parcellite"), {QStringLiteral("-n")}};
 }
 
 }  // namespace e2e
