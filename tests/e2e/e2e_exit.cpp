@@ -68,7 +68,10 @@ QByteArray Requestor(const QString& mode) {
 
 class Manager {
  public:
-  Manager(QString name, QStringList args, bool claims) : name_(std::move(name)), args_(std::move(args)), claims_(claims) {}
+  Manager(QString name, QStringList args, bool claims, const e2e::SessionBus& bus)
+      : name_(std::move(name)), args_(std::move(args)), claims_(claims) {
+    bus.Give(process_);
+  }
   ~Manager() { Stop(); }
   // Started when not running: xfce4-clipman quits by itself after a minute
   // without a system tray to sit in.
@@ -99,6 +102,7 @@ class E2eExit : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QVERIFY(bus_.Start()); }
   void cleanup() { QVERIFY(TakeClipboardAndKeepersEnd("cleanup")); }
   void endingKeepsTheText_data();
   void endingKeepsTheText();
@@ -109,6 +113,9 @@ class E2eExit : public QObject {
   void keeperLeavesTheTextToAManagerThatSavesIt();
   void keeperSendsLongTextsInPiecesAndNeverWaits();
   void keeperWithoutADisplaySaysSo();
+
+ private:
+  e2e::SessionBus bus_;
 };
 
 void E2eExit::endingKeepsTheText_data() {
@@ -134,7 +141,7 @@ void E2eExit::endingKeepsTheText() {
   QFETCH(int, runs);
   if (!manager.isEmpty() && QStandardPaths::findExecutable(manager).isEmpty())
     QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
-  Manager running(manager, args, claims);
+  Manager running(manager, args, claims, bus_);
 
   QList<qint64> endedMs;
   for (int run = 1; run <= runs; ++run) {

@@ -84,10 +84,12 @@ QStringList Arguments(const QString& program, const QString& file, const QString
 }
 
 // Calc's window is its office process's, a child of the started one: found
-// by the document's name in its title, which it shows once it has loaded it.
+// by the document's name in its title, which it shows once it has loaded it
+// ("sheet.fods - LibreOffice Calc" in 7.4, with an em dash in 25.2).
 QString WindowOf(const QProcess& process, const QString& program, const QString& file) {
   if (program != kCalc) return WindowOf(process);
-  const QString title = u'^' + QFileInfo(file).fileName().replace(u'.', QStringLiteral("\\.")) + QStringLiteral(" - ");
+  const QString title =
+      u'^' + QFileInfo(file).fileName().replace(u'.', QStringLiteral("\\.")) + QStringLiteral(" (-|\u2014) ");
   QString window;
   const bool shown = QTest::qWaitFor(
       [&] {
@@ -158,11 +160,13 @@ class E2eNextLine : public QObject {
   QtPlatform platform_;
   std::unique_ptr<MainForm> form_;
   QProcess other_;  // the Qt text box that pastes
+  e2e::SessionBus bus_;  // for the clipboard managers
   QString otherWindow_;
 };
 
 void E2eNextLine::initTestCase() {
   common::SetUpApplication();
+  QVERIFY(bus_.Start());
   form_ = std::make_unique<MainForm>(platform_);
   form_->Tx->setPlainText(kLines.join(u'\n'));
   form_->mnRP->trigger();
@@ -229,6 +233,7 @@ void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
     managerProcess.waitForFinished();
   });
   if (!manager.isEmpty()) {
+    bus_.Give(managerProcess);
     managerProcess.start(manager, args);
     QVERIFY(managerProcess.waitForStarted());
     // A span: a polling manager is told from a paste by its reads of our text
@@ -247,6 +252,7 @@ void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
   QTest::qWait(500);
   QCOMPARE(caretLine(), 4);
   QCOMPARE(form_->Tx->toPlainText(), kLines.join(u'\n'));
+  QVERIFY2(manager.isEmpty() || managerProcess.state() == QProcess::Running, "the clipboard manager quit");
 }
 
 void E2eNextLine::qtProgramPastesTheFiveLines() {
@@ -339,6 +345,7 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   });
   if (!manager.isEmpty()) {
     const e2e::Program polling = e2e::PollingManager();
+    bus_.Give(managerProcess);
     managerProcess.start(manager, manager == polling.command ? polling.args : QStringList{});
     QVERIFY(managerProcess.waitForStarted());
     // A span: a polling manager is told from a paste by its reads of our text
@@ -416,6 +423,7 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
       program == kCalc ? 30000 : 8000);
   QVERIFY2(saved, qPrintable(lines.join(u'|')));
   QCOMPARE(caretLine(), 4);
+  QVERIFY2(manager.isEmpty() || managerProcess.state() == QProcess::Running, "the clipboard manager quit");
 }
 
 // A program in front that reads the text on every clipboard change (as a

@@ -3,12 +3,14 @@
 // Finds the keeper processes of one test session: other sessions may run on
 // the machine at the same time, each with its own display. And how many
 // times the exit tests end the program a row, and which clipboard manager
-// that polls the release has.
+// that polls the release has, and a session bus for the managers.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -56,5 +58,40 @@ inline Program PollingManager() {
   }
   return {QStringLiteral("parcellite"), {QStringLiteral("-n")}};
 }
+
+// A session bus of the test's own, as a desktop has: xfce4-clipman keeps its
+// settings through it and, since 1.6.6, quits at once without one.
+class SessionBus {
+ public:
+  SessionBus() = default;
+  SessionBus(const SessionBus&) = delete;
+  SessionBus& operator=(const SessionBus&) = delete;
+  ~SessionBus() {
+    if (daemon_.state() == QProcess::NotRunning) return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) daemon_.kill();
+    daemon_.waitForFinished();
+  }
+  bool Start() {
+    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted()) return false;
+    while (!daemon_.canReadLine()) {
+      if (!daemon_.waitForReadyRead(5000)) return false;
+    }
+    address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    return !address_.isEmpty();
+  }
+  // Programs `process` starts from now on talk to this bus.
+  void Give(QProcess& process) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    process.setProcessEnvironment(environment);
+  }
+
+ private:
+  QProcess daemon_;
+  QString address_;
+};
 
 }  // namespace e2e
