@@ -109,9 +109,9 @@ source_for() {
       sed 's/\[[^]]*\]//' | awk -v want="$1" '$1 == "deb" && $3 ~ want { print $2; exit }'
   } | head -n 1
 }
-mirror=$(source_for '^[a-z]+$')
+mirror=$(source_for '^[a-z]+$' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
-security=$(source_for '-security$')
+security=$(source_for '-security$' || true)
 security=${security:-http://deb.debian.org/debian-security}
 
 if [ -e "$dir/etc" ]; then
