@@ -126,6 +126,14 @@ case "$im" in
     ;;
 esac
 
-# The command in the same session, keeping the rest of its environment.
+# The command in the same session, keeping the rest of its environment. Its
+# program may lie where nobody cannot reach (a build under /root): nobody runs
+# a copy in the home.
+if ((${#as_user[@]})); then
+  program=$(command -v "$1") || { echo "no such command: $1" >&2; exit 1; }
+  install -D -o nobody -g nogroup -m 755 "$program" "$home/bin/${program##*/}"
+  set -- "$home/bin/${program##*/}" "${@:2}"
+  cd "$home"
+fi
 "${as_user[@]}" env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$home" \
   XDG_RUNTIME_DIR="$home" DBUS_SESSION_BUS_ADDRESS="$bus" "${im_env[@]}" "$@"

@@ -93,18 +93,31 @@ void E2eInputMethod::initTestCase() {
   QVERIFY2(QTest::qWaitFor([&] { return form_->Columns == 10 && form_->Sizer().OnGrid(form_->width(), 10) &&
                                         !form_->Sizer().AwaitingAnswer(); }, 5000),
            qPrintable(QString::number(form_->Columns)));
-  if (im == "ibus") {
-    // Mozc under ibus starts with conversion off: its on key turns it on, and
-    // a composed kana shows that it did.
-    QPlainTextEdit& box = *form_->Tx;
-    e2e::Key(QStringLiteral("Zenkaku_Hankaku"));
+  // Keys reach the box as typed until the input method has taken the window
+  // (fcitx5 may take a moment) and, under ibus, until Mozc's on key: Mozc
+  // starts there with conversion off. Type "a" until it composes.
+  QPlainTextEdit& box = *form_->Tx;
+  const bool startsOff = im == "ibus";
+  bool on = !startsOff;
+  bool composes = false;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!on) e2e::Key(QStringLiteral("Zenkaku_Hankaku"));
     Input({"a"});
-    QVERIFY2(QTest::qWaitFor([&] { return Preedit(box) == S(u"あ"); }, 10000),
-             qPrintable(QStringLiteral("preedit '%1', box '%2'").arg(Preedit(box), box.toPlainText())));
-    e2e::Key(QStringLiteral("Escape"));
-    QVERIFY(QTest::qWaitFor([&] { return Preedit(box).isEmpty(); }, 10000));
-    QCOMPARE(box.toPlainText(), QString());
+    (void)QTest::qWaitFor([&] { return !Preedit(box).isEmpty() || !box.toPlainText().isEmpty(); }, 5000);
+    composes = Preedit(box) == S(u"あ") && box.toPlainText().isEmpty();
+    if (composes) break;
+    // A plain "a": the on key went unseen as well. Anything composed: Mozc is on.
+    if (startsOff) on = !Preedit(box).isEmpty();
+    if (!Preedit(box).isEmpty()) {
+      e2e::Key(QStringLiteral("Escape"));
+      (void)QTest::qWaitFor([&] { return Preedit(box).isEmpty(); }, 5000);
+    }
+    box.clear();
   }
+  QVERIFY2(composes, qPrintable(QStringLiteral("preedit '%1', box '%2'").arg(Preedit(box), box.toPlainText())));
+  e2e::Key(QStringLiteral("Escape"));
+  QVERIFY(QTest::qWaitFor([&] { return Preedit(box).isEmpty(); }, 10000));
+  QCOMPARE(box.toPlainText(), QString());
 }
 
 void E2eInputMethod::committedTextIsSentFoldedPreeditNever_data() {
