@@ -11,6 +11,8 @@ packages=(
   fonts-ipafont-gothic
   fonts-wqy-microhei
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin
+  # Qt 6's own ibus module comes with libqt6gui6.
+  ibus ibus-mozc
   libbenchmark-dev clang
   xvfb openbox xclip xdotool x11-utils x11-apps x11-xserver-utils python3-xlib imagemagick
   xfce4-clipman

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Japanese typed through a real input method (fcitx5 with Mozc, started by
-// scripts/imsession.sh) into the real window: what is committed reaches the
-// clipboard folded as the box shows it; what is still being composed never
-// does.
+// Japanese typed through a real input method (Mozc under fcitx5 or under ibus,
+// started by scripts/imsession.sh) into the real window: what is committed
+// reaches the clipboard folded as the box shows it; what is still being
+// composed never does.
 
 #include "common/appearance.h"
 #include "common/cp932.h"
@@ -77,7 +77,8 @@ bool E2eInputMethod::Clipboard(const QString& expected, QString* seen) {
 }
 
 void E2eInputMethod::initTestCase() {
-  QCOMPARE(qgetenv("QT_IM_MODULE"), QByteArray("fcitx"));
+  const QByteArray im = qgetenv("QT_IM_MODULE");
+  QVERIFY2(im == "fcitx" || im == "ibus", im.constData());
   common::SetUpApplication();
   // Started first: a new window takes the focus.
   QVERIFY(other_.Start());
@@ -92,6 +93,31 @@ void E2eInputMethod::initTestCase() {
   QVERIFY2(QTest::qWaitFor([&] { return form_->Columns == 10 && form_->Sizer().OnGrid(form_->width(), 10) &&
                                         !form_->Sizer().AwaitingAnswer(); }, 5000),
            qPrintable(QString::number(form_->Columns)));
+  // Keys reach the box as typed until the input method has taken the window
+  // (fcitx5 may take a moment) and, under ibus, until Mozc's on key: Mozc
+  // starts there with conversion off. Type "a" until it composes.
+  QPlainTextEdit& box = *form_->Tx;
+  const bool startsOff = im == "ibus";
+  bool on = !startsOff;
+  bool composes = false;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (!on) e2e::Key(QStringLiteral("Zenkaku_Hankaku"));
+    Input({"a"});
+    (void)QTest::qWaitFor([&] { return !Preedit(box).isEmpty() || !box.toPlainText().isEmpty(); }, 5000);
+    composes = Preedit(box) == S(u"あ") && box.toPlainText().isEmpty();
+    if (composes) break;
+    // A plain "a": the on key went unseen as well. Anything composed: Mozc is on.
+    if (startsOff) on = !Preedit(box).isEmpty();
+    if (!Preedit(box).isEmpty()) {
+      e2e::Key(QStringLiteral("Escape"));
+      (void)QTest::qWaitFor([&] { return Preedit(box).isEmpty(); }, 5000);
+    }
+    box.clear();
+  }
+  QVERIFY2(composes, qPrintable(QStringLiteral("preedit '%1', box '%2'").arg(Preedit(box), box.toPlainText())));
+  e2e::Key(QStringLiteral("Escape"));
+  QVERIFY(QTest::qWaitFor([&] { return Preedit(box).isEmpty(); }, 10000));
+  QCOMPARE(box.toPlainText(), QString());
 }
 
 void E2eInputMethod::committedTextIsSentFoldedPreeditNever_data() {
@@ -100,6 +126,8 @@ void E2eInputMethod::committedTextIsSentFoldedPreeditNever_data() {
   QTest::addColumn<QString>("clipboard");  // after Return, at 10 columns
   QTest::newRow("romaji to kana") << QStringList{"aiu"} << S(u"あいう") << S(u"あいう\r\n");
   QTest::newRow("romaji to kanji") << QStringList{"nihongo", "+space"} << S(u"日本語") << S(u"日本語\r\n");
+  QTest::newRow("kanji: two rows") << QStringList{"toukyoutokkyokyokakyoku", "+space"} << S(u"東京特許許可局")
+                                   << S(u"東京特許許\r\n可局\r\n");
   QTest::newRow("ten kana: two full rows")
       << QStringList{"aiueokakikukeko"} << S(u"あいうえおかきくけこ") << S(u"あいうえお\r\nかきくけこ\r\n\r\n");
   QTest::newRow("half-width katakana take one column")
