@@ -68,9 +68,9 @@ QByteArray Requestor(const QString& mode) {
 
 class Manager {
  public:
-  Manager(QString name, QStringList args, bool claims, const e2e::SessionBus& bus)
+  Manager(QString name, QStringList args, bool claims, e2e::ManagerSession& session)
       : name_(std::move(name)), args_(std::move(args)), claims_(claims) {
-    bus.Give(process_);
+    session.Give(process_);
   }
   ~Manager() { Stop(); }
   // Started when not running: xfce4-clipman quits by itself after a minute
@@ -102,7 +102,7 @@ class E2eExit : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(bus_.Start()); }
+  void initTestCase() { QVERIFY(managers_.Start()); }
   void cleanup() { QVERIFY(TakeClipboardAndKeepersEnd("cleanup")); }
   void endingKeepsTheText_data();
   void endingKeepsTheText();
@@ -115,7 +115,7 @@ class E2eExit : public QObject {
   void keeperWithoutADisplaySaysSo();
 
  private:
-  e2e::SessionBus bus_;
+  e2e::ManagerSession managers_;
 };
 
 void E2eExit::endingKeepsTheText_data() {
@@ -141,7 +141,7 @@ void E2eExit::endingKeepsTheText() {
   QFETCH(int, runs);
   if (!manager.isEmpty() && QStandardPaths::findExecutable(manager).isEmpty())
     QSKIP(qPrintable(manager + QStringLiteral(" is not installed")));
-  Manager running(manager, args, claims, bus_);
+  Manager running(manager, args, claims, managers_);
 
   QList<qint64> endedMs;
   for (int run = 1; run <= runs; ++run) {

@@ -160,13 +160,13 @@ class E2eNextLine : public QObject {
   QtPlatform platform_;
   std::unique_ptr<MainForm> form_;
   QProcess other_;  // the Qt text box that pastes
-  e2e::SessionBus bus_;  // for the clipboard managers
+  e2e::ManagerSession managers_;  // what the clipboard managers need
   QString otherWindow_;
 };
 
 void E2eNextLine::initTestCase() {
   common::SetUpApplication();
-  QVERIFY(bus_.Start());
+  QVERIFY(managers_.Start());
   form_ = std::make_unique<MainForm>(platform_);
   form_->Tx->setPlainText(kLines.join(u'\n'));
   form_->mnRP->trigger();
@@ -233,7 +233,7 @@ void E2eNextLine::xclipGetsTheFiveLinesInOrder() {
     managerProcess.waitForFinished();
   });
   if (!manager.isEmpty()) {
-    bus_.Give(managerProcess);
+    managers_.Give(managerProcess);
     managerProcess.start(manager, args);
     QVERIFY(managerProcess.waitForStarted());
     // A span: a polling manager is told from a paste by its reads of our text
@@ -345,7 +345,7 @@ void E2eNextLine::realProgramPastesTheFiveLines() {
   });
   if (!manager.isEmpty()) {
     const e2e::Program polling = e2e::PollingManager();
-    bus_.Give(managerProcess);
+    managers_.Give(managerProcess);
     managerProcess.start(manager, manager == polling.command ? polling.args : QStringList{});
     QVERIFY(managerProcess.waitForStarted());
     // A span: a polling manager is told from a paste by its reads of our text

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the keeper processes of one test session: other sessions may run on
-// the machine at the same time, each with its own display. And how many
-// times the exit tests end the program a row, and which clipboard manager
-// that polls the release has, and a session bus for the managers.
+// the machine at the same time, each with its own display. Also: how many
+// times the exit tests end the program a row, which polling clipboard manager
+// the release has, and what clipboard managers need of a session.
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +13,10 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace e2e {
 
@@ -59,39 +63,46 @@ inline Program PollingManager() {
   return {QStringLiteral("parcellite"), {QStringLiteral("-n")}};
 }
 
-// A session bus of the test's own, as a desktop has: xfce4-clipman keeps its
-// settings through it and, since 1.6.6, quits at once without one.
-class SessionBus {
+// What a clipboard manager finds in a desktop session: a session bus (xfce4-
+// clipman keeps its settings through it and, since 1.6.6, quits at once
+// without one) and a home of its own. Test sessions run side by side, and
+// two parcellites in one home take each other's pipes and abort.
+class ManagerSession {
  public:
-  SessionBus() = default;
-  SessionBus(const SessionBus&) = delete;
-  SessionBus& operator=(const SessionBus&) = delete;
-  ~SessionBus() {
-    if (daemon_.state() == QProcess::NotRunning) return;
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(3000)) daemon_.kill();
-    daemon_.waitForFinished();
+  ManagerSession() = default;
+  ManagerSession(const ManagerSession&) = delete;
+  ManagerSession& operator=(const ManagerSession&) = delete;
+  ~ManagerSession() {
+    if (bus_.state() == QProcess::NotRunning) return;
+    bus_.terminate();
+    if (!bus_.waitForFinished(3000)) bus_.kill();
+    bus_.waitForFinished();
   }
   bool Start() {
-    daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted()) return false;
-    while (!daemon_.canReadLine()) {
-      if (!daemon_.waitForReadyRead(5000)) return false;
+    bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--print-address=1")});
+    if (!bus_.waitForStarted()) return false;
+    while (!bus_.canReadLine()) {
+      if (!bus_.waitForReadyRead(5000)) return false;
     }
-    address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    address_ = QString::fromUtf8(bus_.readLine().trimmed());
     return !address_.isEmpty();
   }
-  // Programs `process` starts from now on talk to this bus.
-  void Give(QProcess& process) const {
+  // `process`, started next, talks to the bus and has a fresh home.
+  void Give(QProcess& process) {
+    homes_.push_back(std::make_unique<QTemporaryDir>());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    environment.insert(QStringLiteral("HOME"), homes_.back()->path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+      environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
   }
 
  private:
-  QProcess daemon_;
+  QProcess bus_;
   QString address_;
+  std::vector<std::unique_ptr<QTemporaryDir>> homes_;
 };
 
 }  // namespace e2e
