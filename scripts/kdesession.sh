@@ -32,14 +32,26 @@ trap cleanup EXIT
 cp /usr/bin/kwin_wayland "$bindir/kwin_wayland"
 chmod 755 "$bindir"
 mkdir "$runtime/scripts"
+scale=()
+if [ -n "${TALTROVE_KWIN_SCALE:-}" ]; then
+  scale=(--scale "$TALTROVE_KWIN_SCALE")
+  # KWin 6 takes an output's scale from its own settings, and with none there
+  # from the output's physical size (1 for a virtual one), over --scale.
+  mkdir "$runtime/.config"
+  cat >"$runtime/.config/kwinoutputconfig.json" <<JSON
+[
+  {"name": "outputs", "data": [{"connectorName": "Virtual-0", "scale": $TALTROVE_KWIN_SCALE}]},
+  {"name": "setups", "data": [{"lidClosed": false,
+    "outputs": [{"enabled": true, "outputIndex": 0, "position": {"x": 0, "y": 0}, "priority": 0}]}]}
+]
+JSON
+fi
 as_kwin=()
 if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody:nogroup "$runtime"
   as_kwin=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 chmod 700 "$runtime"
-scale=()
-[ -n "${TALTROVE_KWIN_SCALE:-}" ] && scale=(--scale "$TALTROVE_KWIN_SCALE")
 # QPainter compositing: no GL emulated on the processor.
 "${as_kwin[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" KWIN_COMPOSE=Q \
   KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
@@ -71,6 +83,11 @@ done
 echo "KDE session: KWin $("$bindir/kwin_wayland" --version 2>/dev/null | sed -n 's/^kwin //p')${TALTROVE_KWIN_SCALE:+, scale $TALTROVE_KWIN_SCALE}"
 
 export QT_QPA_PLATFORM=wayland
+# No decoration plugin is installed, so windows carry no frame: KWin 5.27
+# falls back to Aurorae, whose theme cannot load here and draws nothing; KWin 6
+# has no fallback and tells clients to decorate themselves, and Qt would draw
+# a frame of its own inside the window, out of the client area.
+export QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 # As for sway: only a full unwind shows the leak checker who allocated the
 # Wayland plugin's objects (tests/lsan.supp).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"

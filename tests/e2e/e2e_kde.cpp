@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// KDE's compositor (headless KWin 5.27, scripts/kdesession.sh inside
+// KDE's compositor (headless KWin 5.27 or 6, scripts/kdesession.sh inside
 // scripts/xsession.sh, so an X server is reachable too) offers data control:
 // the program runs there natively, with the watch, sends without focus, paste
 // line after line and the keeper. Each row against real wl-copy and wl-paste;
@@ -291,13 +291,24 @@ void E2eKde::rowsHoldExactlyColumnsCells() {
   // In logical pixels, whatever the output's scale.
   const int width = box_rows::GridWidth(columns);
   int seen = -1;
+  QMargins drawn;  // a frame Qt draws inside the window
   QVERIFY2(QTest::qWaitFor(
                [&] {
                  seen = e2e::kwin::ClientWidth(QCoreApplication::applicationPid());
+                 drawn = form.windowHandle()->frameMargins();
                  return form.Columns == columns && seen == width;
                },
                5000),
-           qPrintable(QStringLiteral("KWin's client width %1, expected %2").arg(seen).arg(width)));
+           qPrintable(QStringLiteral("KWin's client width %1, expected %2 (Qt's own frame: %3 + %4 px)")
+                          .arg(seen)
+                          .arg(width)
+                          .arg(drawn.left())
+                          .arg(drawn.right())));
+  // The output really has the scale asked for: KWin 5 rounds it up for Qt 6.4,
+  // which knows no fractional scale.
+  if (const double scale = qEnvironmentVariable("TALTROVE_KWIN_SCALE").toDouble(); scale > 0)
+    QVERIFY2(form.devicePixelRatioF() >= scale,
+             qPrintable(QStringLiteral("device pixel ratio %1 at scale %2").arg(form.devicePixelRatioF()).arg(scale)));
   qInfo("scale %s: %d columns in %d logical px, device pixel ratio %g", qgetenv("TALTROVE_KWIN_SCALE").constData(),
         columns, seen, form.devicePixelRatioF());
   const QString fault = box_rows::GridFault(*form.Tx, columns);

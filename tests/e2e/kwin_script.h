@@ -82,11 +82,14 @@ inline void Close(qint64 pid) {
   Script(QStringLiteral("for (const c of windows()) if (c.pid == %1) c.closeWindow();").arg(pid));
 }
 
-// The width of the window of `pid` with its frame (none here: no decoration
-// plugin), in logical pixels; -1 when none.
+// The width of the client area of the window of `pid`, without any frame KWin
+// draws, in logical pixels; -1 when none. KWin 5 names no client geometry: its
+// buffer geometry is the client's surface. A frame the client draws itself is
+// part of the client area to KWin.
 inline int ClientWidth(qint64 pid) {
-  const QStringList said = Script(
-      QStringLiteral("for (const c of windows()) if (c.pid == %1) say(c.frameGeometry.width);").arg(pid));
+  const QStringList said = Script(QStringLiteral("for (const c of windows()) if (c.pid == %1)\n"
+                                                 "  say((c.clientGeometry !== undefined ? c.clientGeometry : c.bufferGeometry).width);")
+                                      .arg(pid));
   return said.isEmpty() ? -1 : qRound(said.constFirst().toDouble());
 }
 
