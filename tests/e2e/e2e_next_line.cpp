@@ -85,7 +85,7 @@ QStringList Arguments(const QString& program, const QString& file, const QString
 
 // Calc's window is its office process's, a child of the started one: found
 // by the document's name in its title, which it shows once it has loaded it
-// ("sheet.fods - LibreOffice Calc" in 7.4, with an em dash in 25.2).
+// ("sheet.fods - LibreOffice Calc" in 7.4, with an em dash in 26.8).
 QString WindowOf(const QProcess& process, const QString& program, const QString& file) {
   if (program != kCalc) return WindowOf(process);
   const QString title =
