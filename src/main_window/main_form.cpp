@@ -61,6 +61,13 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   // The initial client area, replaced by the column width in Form_Load.
   initialClient_ = QSize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
   resize(initialClient_);
+  // At a fractional scale the toolkit lets an X window manager size the window
+  // only in steps of one logical pixel's device width (2 px at 1.75), counted
+  // from the base size. Qt 6.8 no longer sends a base size unless one is set,
+  // and the window manager then counts from the minimum size: at 1.75 that is
+  // 133 px, so every width comes out odd, a device pixel short of most widths
+  // asked for or dragged to. A base of one step counts from zero again.
+  setBaseSize(1, 1);
   Form_Load();
 }
 
