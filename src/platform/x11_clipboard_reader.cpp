@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11_clipboard_reader.h"
 
+#include "common/clipboard_types.h"
 #include "platform/xcb_atom.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,7 +24,8 @@
 #include <vector>
 
 struct X11ClipboardReader::Atoms {
-  uint32_t clipboard, targets, incr, utf8, textUtf8, textPlain, string, secretHint;
+  uint32_t clipboard, targets, incr, secretHint;
+  std::array<uint32_t, clipboard_types::kX11ReadOrder.size()> text;  // in reading order
   // Each request gets the next of these, so a late answer to an abandoned
   // request is never taken for the answer to a newer one.
   uint32_t properties[8];
@@ -237,10 +240,11 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::Connect(const Options& o
     xcb_disconnect(c);
     return nullptr;
   }
-  auto atoms = std::make_unique<Atoms>(Atoms{
-      InternAtom(c, "CLIPBOARD"), InternAtom(c, "TARGETS"), InternAtom(c, "INCR"), InternAtom(c, "UTF8_STRING"),
-      InternAtom(c, "text/plain;charset=utf-8"), InternAtom(c, "text/plain"), XCB_ATOM_STRING,
-      InternAtom(c, "x-kde-passwordManagerHint"), {}});
+  auto atoms = std::make_unique<Atoms>(Atoms{InternAtom(c, "CLIPBOARD"), InternAtom(c, "TARGETS"),
+                                              InternAtom(c, "INCR"),
+                                              InternAtom(c, clipboard_types::kPasswordManagerHint), {}, {}});
+  for (std::size_t i = 0; i < atoms->text.size(); ++i)
+    atoms->text[i] = InternAtom(c, clipboard_types::kX11ReadOrder[i].data());
   for (int i = 0; i < 8; ++i)
     atoms->properties[i] = InternAtom(c, ("TALTROVE_WATCH" + std::to_string(i)).c_str());
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -331,18 +335,13 @@ void X11ClipboardReader::Run() {
       // Unreadable counts as secret: the owner did say there was a hint.
       if (!hint || hint->data == "secret") return std::nullopt;
     }
-    uint32_t target = XCB_NONE;
-    if (targets->type == XCB_NONE) {
-      target = a.utf8;  // an owner without a list of formats: ask for text all the same
-    } else {
-      for (uint32_t candidate : {a.utf8, a.textUtf8, a.textPlain, a.string}) {
-        if (has(candidate)) {
-          target = candidate;
-          break;
-        }
-      }
-      if (target == XCB_NONE) return QString();  // no text among the formats
+    // An owner without a list of formats is asked for the best text all the same.
+    std::size_t best = 0;
+    if (targets->type != XCB_NONE) {
+      while (best < a.text.size() && !has(a.text[best])) ++best;
+      if (best == a.text.size()) return QString();  // no text among the formats
     }
+    const uint32_t target = a.text[best];
     std::optional<Session::Answer> answer = session.Convert(target);
     if (!answer) return std::nullopt;
     if (answer->type == XCB_NONE) {
@@ -355,7 +354,7 @@ void X11ClipboardReader::Run() {
       if (!rest) return std::nullopt;
       data = std::move(*rest);
     }
-    if (target == a.string)
+    if (clipboard_types::kX11ReadOrder[best] == clipboard_types::kString)
       return QString::fromLatin1(data.data(), static_cast<qsizetype>(data.size()));
     return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
   };

@@ -8,9 +8,6 @@
 
 namespace wayland {
 
-// Password managers mark their copies with this type; such offers are never read.
-inline constexpr char kSecretType[] = "x-kde-passwordManagerHint";
-
 // The types our own offers carry besides the marker, best first.
 QStringList OwnTextTypes();
 
@@ -20,6 +17,7 @@ QString BestTextType(const QStringList& offered);
 // The bytes received for `type` as text.
 QString DecodeText(const QString& type, const QByteArray& bytes);
 
+// Password managers mark their copies with a type of their own; such offers are never read.
 bool IsSecret(const QStringList& offered);
 
 }  // namespace wayland
