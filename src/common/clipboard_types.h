@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of the clipboard's text types (X11 atoms and MIME types alike)
-// and the orders in which the program and the keeper read and offer them.
+// and the orders in which the program and the keeper read and offer them,
+// and which offers are never read.
 // Standard C++ only: the keeper, which has no Qt, spells them from here too.
 
 #include <algorithm>
@@ -46,6 +47,15 @@ inline constexpr std::array<std::string_view, 4> kX11KeeperOffered{kUtf8String, 
 // Nobody here offers COMPOUND_TEXT, but older programs ask for it to paste.
 inline constexpr std::array<std::string_view, 5> kRequestedAsText{kUtf8String, kString, kText, kCompoundText,
                                                                   kTextPlain};
+
+// Whether an offer of these types (a list of names exactly as offered: X11
+// atom names, MIME types) is one the watch leaves alone. Password managers
+// mark their copies with the hint; its presence is enough, whatever value it
+// would give, so a reader need not fetch the value and trust it.
+template <typename Names>
+bool MarkedByPasswordManager(const Names& offered) {
+  return std::ranges::any_of(offered, [](const auto& name) { return name == kPasswordManagerHint; });
+}
 
 // A reader of our own kind finds a text type in whatever we offer.
 static_assert(std::ranges::all_of(kWaylandOffered, [](std::string_view type) {

@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct X11ClipboardReader::Atoms {
@@ -323,18 +324,25 @@ void X11ClipboardReader::Run() {
   const auto own = [&](uint32_t owner) {
     return options_.ownMask && (owner & ~options_.ownMask) == options_.ownBase;
   };
+  // The offered atoms this reader knows, by name; the others are neither
+  // text nor the password managers' hint.
+  const auto knownNames = [&](const std::vector<uint32_t>& offered) {
+    std::vector<std::string_view> names;
+    for (uint32_t atom : offered) {
+      if (atom == a.secretHint) names.push_back(clipboard_types::kPasswordManagerHint);
+      for (std::size_t i = 0; i < a.text.size(); ++i)
+        if (atom == a.text[i]) names.push_back(clipboard_types::kX11ReadOrder[i]);
+    }
+    return names;
+  };
   // The owner's text, read under `session`'s conditions; nullopt when it did
-  // not answer, refused, or (with `honourSecret`) marked it secret.
+  // not answer, refused, or (with `honourSecret`) is a password manager's.
   const auto readTextOrThrow = [&](bool honourSecret) -> std::optional<QString> {
     std::optional<Session::Answer> targets = session.Convert(a.targets);
     if (!targets) return std::nullopt;
     std::vector<uint32_t> offered = AtomList(targets->data);
     const auto has = [&](uint32_t atom) { return std::find(offered.begin(), offered.end(), atom) != offered.end(); };
-    if (honourSecret && has(a.secretHint)) {
-      std::optional<Session::Answer> hint = session.Convert(a.secretHint);
-      // Unreadable counts as secret: the owner did say there was a hint.
-      if (!hint || hint->data == "secret") return std::nullopt;
-    }
+    if (honourSecret && clipboard_types::MarkedByPasswordManager(knownNames(offered))) return std::nullopt;
     // An owner without a list of formats is asked for the best text all the same.
     std::size_t best = 0;
     if (targets->type != XCB_NONE) {

@@ -38,8 +38,4 @@ QString DecodeText(const QString& type, const QByteArray& bytes) {
   return QString::fromUtf8(bytes);
 }
 
-bool IsSecret(const QStringList& offered) {
-  return offered.contains(QLatin1String(clipboard_types::kPasswordManagerHint));
-}
-
 }  // namespace wayland

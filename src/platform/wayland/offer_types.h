@@ -17,7 +17,4 @@ QString BestTextType(const QStringList& offered);
 // The bytes received for `type` as text.
 QString DecodeText(const QString& type, const QByteArray& bytes);
 
-// Password managers mark their copies with a type of their own; such offers are never read.
-bool IsSecret(const QStringList& offered);
-
 }  // namespace wayland
