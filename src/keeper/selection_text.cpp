@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keeper/selection_text.h"
 
-#include <array>
+#include "common/clipboard_types.h"
+
 #include <cstdint>
 
 namespace keeper {
 
 namespace {
-constexpr std::string_view kUtf8String = "UTF8_STRING";
-constexpr std::string_view kTextPlainUtf8 = "text/plain;charset=utf-8";
-constexpr std::string_view kString = "STRING";
-constexpr std::string_view kText = "TEXT";
-
-constexpr std::array<std::string_view, 4> kAllTargets{kUtf8String, kTextPlainUtf8, kText, kString};
+using clipboard_types::kString;
+using clipboard_types::kText;
+using clipboard_types::kTextPlainUtf8;
+using clipboard_types::kUtf8String;
+constexpr auto& kAllTargets = clipboard_types::kX11KeeperOffered;
 }  // namespace
 
 std::optional<std::string> Latin1(std::string_view utf8) {
@@ -62,6 +62,7 @@ std::optional<Answer> SelectionText::AnswerFor(TextTarget target) const {
 }
 
 std::span<const std::string_view> SelectionText::Targets() const {
+  // STRING comes last, to be left off.
   return std::span(kAllTargets).first(latin1_ ? kAllTargets.size() : kAllTargets.size() - 1);
 }
 

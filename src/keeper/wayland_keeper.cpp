@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keeper/wayland_keeper.h"
 
+#include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
 #include "platform/wayland/data_control_api.h"
-#include "platform/wayland/own_text_types.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -67,8 +67,8 @@ class WaylandKeeper {
     source_ = wl_proxy_marshal_flags(manager_, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE, api_->source, 1, 0,
                                      nullptr);
     wayland::AddListener(source_, kSourceListener, this);
-    for (const char* type : wayland::kOwnTextTypes)
-      wl_proxy_marshal_flags(source_, EXT_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, 1, 0, type);
+    for (std::string_view type : clipboard_types::kWaylandOffered)
+      wl_proxy_marshal_flags(source_, EXT_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, 1, 0, type.data());
     wl_proxy_marshal_flags(device_, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr, 1, 0, source_);
     // The compositor handles requests in order: by the end of this round trip
     // our source is the selection, unless it was cancelled on the way.
@@ -156,8 +156,8 @@ class WaylandKeeper {
 
   void Send(std::string_view type, int fd) {
     // Compositors pass on any type a paster names; only the offered ones get the text.
-    const bool offered = std::any_of(std::begin(wayland::kOwnTextTypes), std::end(wayland::kOwnTextTypes),
-                                     [&](const char* own) { return type == own; });
+    const bool offered =
+        std::ranges::find(clipboard_types::kWaylandOffered, type) != clipboard_types::kWaylandOffered.end();
     if (!offered || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
       close(fd);
       return;

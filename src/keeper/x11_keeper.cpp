@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keeper/x11_keeper.h"
 
+#include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
 #include "keeper/selection_text.h"
 
@@ -53,7 +54,7 @@ bool InternAtoms(xcb_connection_t* c, Atoms& atoms) {
       {"CLIPBOARD_MANAGER", &atoms.manager}, {"SAVE_TARGETS", &atoms.saveTargets},
       {"_NET_WM_PID", &atoms.netWmPid},     {"_TALTROVE_KEEPER", &atoms.own},
   };
-  static constexpr std::string_view kTextNames[] = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+  constexpr auto& kTextNames = clipboard_types::kX11KeeperOffered;
   std::vector<xcb_intern_atom_cookie_t> cookies;
   for (const Wanted& w : wanted) cookies.push_back(xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(w.name)), w.name));
   for (std::string_view name : kTextNames)
@@ -70,7 +71,6 @@ bool InternAtoms(xcb_connection_t* c, Atoms& atoms) {
     else
       atoms.byName[kTextNames[i - std::size(wanted)]] = reply->atom;
   }
-  atoms.byName["STRING"] = XCB_ATOM_STRING;
   for (const auto& [name, atom] : atoms.byName)
     if (const auto target = SelectionText::TargetNamed(name)) atoms.textTargets[atom] = *target;
   return ok;

@@ -84,7 +84,7 @@ void MainForm::createTextBox() {
   Tx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The window's own minimum height rules; the box may get as low as it leaves.
   Tx->setMinimumSize(1, 1);
-  Tx->setPlainText(QStringLiteral("Tx"));  // the designer's placeholder; Form_Load empties it
+  Tx->setPlainText(QStringLiteral("Tx"));  // the box's name until Form_Load empties it
   Tx->installEventFilter(this);
   Tx->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Tx, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -204,7 +204,6 @@ void MainForm::Form_Load() {
 }
 
 double MainForm::OuterWidthTwips() const { return common::PixelsToTwips(frameGeometry().width(), tpp_); }
-double MainForm::OuterHeightTwips() const { return common::PixelsToTwips(frameGeometry().height(), tpp_); }
 
 layout::BoxMetrics MainForm::measureTextBox() const {
   // The box's text gets its width less its frame, the scroll bar and the

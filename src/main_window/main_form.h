@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one main window. It owns every control and all state; the
-// handlers of each subsystem are its member functions, defined in the
-// subsystem's own folder or calling into the subsystem's object:
+// handlers of each subsystem are its member functions, defined in
+// main_form.cpp and handing on to the subsystem's object, all but the version
+// command, which ver_box.cpp defines:
 //   main_window/   start-up, column layout, options, clear and exit
-//   line_transfer/ SendLine and the 100 ms tick (send_line.cpp)
+//   line_transfer/ SendLine, the 100 ms tick and the paste timer (LineTransfer)
 //   text_files/    open, add and save (TextFileCommands)
-//   version_box/   the version command (ver_box.cpp)
+//   version_box/   the version command (mnHV_Click)
 // Platform facilities come in through `Platform`, so tests can drive the
 // window with fakes.
 
@@ -117,9 +118,8 @@ class MainForm : public QMainWindow {
   double TwipsPerPixel() const { return tpp_; }
   // The width decisions, for a look from tests and the e2e report.
   const layout::WindowSizer& Sizer() const { return sizer_; }
-  // Outer (frame) size in twips.
+  // Outer (frame) width in twips.
   double OuterWidthTwips() const;
-  double OuterHeightTwips() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -54,7 +54,7 @@ inline qint64 MonotonicMs() {
 
 // Another client's request for the clipboard this program owns.
 struct ClipboardRequest {
-  QByteArray target;       // the form asked for, by name ("UTF8_STRING", "TARGETS"...)
+  QByteArray target;       // the form asked for, by name (TARGETS, a text type...)
   quint32 requestor = 0;   // the asking client's window
   quint32 time = 0;        // the asking client's timestamp; 0 for "now"
   qint64 receivedMs = 0;   // when it arrived, on the clock of NowMs

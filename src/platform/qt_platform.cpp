@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt_platform.h"
 
+#include "common/clipboard_types.h"
 #include "platform/clipboard_keeper.h"
 #include "platform/wayland/data_control_client.h"
 #include "platform/wayland/wayland_clipboard_reader.h"
@@ -197,7 +198,7 @@ std::vector<ClipboardRequest> QtPlatform::TakeClipboardRequests() {
       // Data control tells neither who asks nor when by the asker's clock; our
       // source offers text only, so every request it passes on is for the text.
       QObject::connect(client, &wayland::DataControlClient::OwnTextRequested, client, [this] {
-        waylandRequests_.push_back({QByteArrayLiteral("text/plain;charset=utf-8"), 0, 0, NowMs()});
+        waylandRequests_.push_back({QByteArray(clipboard_types::kTextPlainUtf8), 0, 0, NowMs()});
       });
     } else {
       requestWatch_ = X11RequestWatch::Install();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11_clipboard_reader.h"
 
+#include "common/clipboard_types.h"
 #include "platform/xcb_atom.h"
 
 #include <QGuiApplication>
@@ -13,16 +14,19 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct X11ClipboardReader::Atoms {
-  uint32_t clipboard, targets, incr, utf8, textUtf8, textPlain, string, secretHint;
+  uint32_t clipboard, targets, incr, secretHint;
+  std::array<uint32_t, clipboard_types::kX11ReadOrder.size()> text;  // in reading order
   // Each request gets the next of these, so a late answer to an abandoned
   // request is never taken for the answer to a newer one.
   uint32_t properties[8];
@@ -237,10 +241,11 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::Connect(const Options& o
     xcb_disconnect(c);
     return nullptr;
   }
-  auto atoms = std::make_unique<Atoms>(Atoms{
-      InternAtom(c, "CLIPBOARD"), InternAtom(c, "TARGETS"), InternAtom(c, "INCR"), InternAtom(c, "UTF8_STRING"),
-      InternAtom(c, "text/plain;charset=utf-8"), InternAtom(c, "text/plain"), XCB_ATOM_STRING,
-      InternAtom(c, "x-kde-passwordManagerHint"), {}});
+  auto atoms = std::make_unique<Atoms>(Atoms{InternAtom(c, "CLIPBOARD"), InternAtom(c, "TARGETS"),
+                                              InternAtom(c, "INCR"),
+                                              InternAtom(c, clipboard_types::kPasswordManagerHint), {}, {}});
+  for (std::size_t i = 0; i < atoms->text.size(); ++i)
+    atoms->text[i] = InternAtom(c, clipboard_types::kX11ReadOrder[i].data());
   for (int i = 0; i < 8; ++i)
     atoms->properties[i] = InternAtom(c, ("TALTROVE_WATCH" + std::to_string(i)).c_str());
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -319,30 +324,32 @@ void X11ClipboardReader::Run() {
   const auto own = [&](uint32_t owner) {
     return options_.ownMask && (owner & ~options_.ownMask) == options_.ownBase;
   };
+  // The offered atoms this reader knows, by name; the others are neither
+  // text nor the password managers' hint.
+  const auto knownNames = [&](const std::vector<uint32_t>& offered) {
+    std::vector<std::string_view> names;
+    for (uint32_t atom : offered) {
+      if (atom == a.secretHint) names.push_back(clipboard_types::kPasswordManagerHint);
+      for (std::size_t i = 0; i < a.text.size(); ++i)
+        if (atom == a.text[i]) names.push_back(clipboard_types::kX11ReadOrder[i]);
+    }
+    return names;
+  };
   // The owner's text, read under `session`'s conditions; nullopt when it did
-  // not answer, refused, or (with `honourSecret`) marked it secret.
+  // not answer, refused, or (with `honourSecret`) is a password manager's.
   const auto readTextOrThrow = [&](bool honourSecret) -> std::optional<QString> {
     std::optional<Session::Answer> targets = session.Convert(a.targets);
     if (!targets) return std::nullopt;
     std::vector<uint32_t> offered = AtomList(targets->data);
     const auto has = [&](uint32_t atom) { return std::find(offered.begin(), offered.end(), atom) != offered.end(); };
-    if (honourSecret && has(a.secretHint)) {
-      std::optional<Session::Answer> hint = session.Convert(a.secretHint);
-      // Unreadable counts as secret: the owner did say there was a hint.
-      if (!hint || hint->data == "secret") return std::nullopt;
+    if (honourSecret && clipboard_types::MarkedByPasswordManager(knownNames(offered))) return std::nullopt;
+    // An owner without a list of formats is asked for the best text all the same.
+    std::size_t best = 0;
+    if (targets->type != XCB_NONE) {
+      while (best < a.text.size() && !has(a.text[best])) ++best;
+      if (best == a.text.size()) return QString();  // no text among the formats
     }
-    uint32_t target = XCB_NONE;
-    if (targets->type == XCB_NONE) {
-      target = a.utf8;  // an owner without a list of formats: ask for text all the same
-    } else {
-      for (uint32_t candidate : {a.utf8, a.textUtf8, a.textPlain, a.string}) {
-        if (has(candidate)) {
-          target = candidate;
-          break;
-        }
-      }
-      if (target == XCB_NONE) return QString();  // no text among the formats
-    }
+    const uint32_t target = a.text[best];
     std::optional<Session::Answer> answer = session.Convert(target);
     if (!answer) return std::nullopt;
     if (answer->type == XCB_NONE) {
@@ -355,7 +362,7 @@ void X11ClipboardReader::Run() {
       if (!rest) return std::nullopt;
       data = std::move(*rest);
     }
-    if (target == a.string)
+    if (clipboard_types::kX11ReadOrder[best] == clipboard_types::kString)
       return QString::fromLatin1(data.data(), static_cast<qsizetype>(data.size()));
     return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
   };

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_files/text_file_io.h"
 
-#include "common/box_text.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextDocument>
 
 namespace text_files {
 namespace {
@@ -43,11 +40,6 @@ ReadResult ReadWhole(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return {std::nullopt, ReadFailure(path, file.errorString())};
   return {cp932::Decode(bytes).text, {}};
-}
-
-QString DocumentText(const QTextDocument& document) {
-  // The raw text, not toPlainText(): that one also turns no-break spaces into spaces.
-  return box_text::Outgoing(document.toRawText());
 }
 
 QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Whole-file reading and writing of code page 932 text, and the mapping
-// between the text box's document and the file's text. Failures come back as
+// Whole-file reading and writing of code page 932 text. Failures come back as
 // Japanese messages ready for the user, naming the file and the reason.
 
 #include "common/cp932.h"
@@ -13,8 +12,6 @@
 
 #include <optional>
 #include <vector>
-
-class QTextDocument;
 
 namespace text_files {
 
@@ -29,9 +26,6 @@ struct ReadResult {
 
 // Reads and decodes a whole normal file. A hidden file counts as missing.
 ReadResult ReadWhole(const QString& path);
-
-// The document's text with its lines joined by CR LF.
-QString DocumentText(const QTextDocument& document);
 
 // The question asked before unencodable characters are written as '?'.
 QString UnencodableQuestion(QStringView text, const std::vector<cp932::Unencodable>& unencodable);

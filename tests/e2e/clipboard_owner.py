@@ -11,6 +11,7 @@ usage: clipboard_owner.py MODE [ARG]
   churn COUNT    COUNT texts ("c0000", "c0001", ...), a new one every 20 ms, then keeps the last
   churn-read COUNT  as churn, but each text stays until it was read once
   secret         a text marked x-kde-passwordManagerHint = secret
+  hint-other     a text marked x-kde-passwordManagerHint = public
   hint-silent    lists x-kde-passwordManagerHint, never answers it, serves the text
   text TEXT      an ordinary owner of TEXT
   string TEXT    TEXT as STRING (Latin-1) only
@@ -43,7 +44,7 @@ CHUNK = 64 * 1024  # well inside the core protocol's request size
 
 # The argument's bytes as the test passed them, whatever the locale.
 arg_text = os.fsencode(arg).decode("utf-8")
-text = {"secret": b"hunter2", "hint-silent": b"hunter3", "text": arg_text.encode("utf-8")}.get(mode, b"held by a test owner")
+text = {"secret": b"hunter2", "hint-silent": b"hunter3", "hint-other": b"hunter4", "text": arg_text.encode("utf-8")}.get(mode, b"held by a test owner")
 # The forms the text is offered in, in the order TARGETS lists them.
 forms = {"string": [STRING], "utf8-and-string": [STRING, UTF8]}.get(mode, [UTF8])
 latin1 = arg_text.encode("latin-1", "replace")
@@ -81,7 +82,7 @@ def answer(req):
     global served, served_current
     prop = req.property or req.target
     if req.target == TARGETS:
-        targets = [TARGETS] + forms + ([HINT] if mode in ("secret", "hint-silent") else [])
+        targets = [TARGETS] + forms + ([HINT] if mode in ("secret", "hint-silent", "hint-other") else [])
         req.requestor.change_property(prop, Xatom.ATOM, 32, targets)
         notify(req, prop)
         if mode == "dies":
@@ -90,8 +91,8 @@ def answer(req):
         return
     if req.target == HINT and mode == "hint-silent":
         return
-    if req.target == HINT and mode == "secret":
-        req.requestor.change_property(prop, Xatom.STRING, 8, b"secret")
+    if req.target == HINT and mode in ("secret", "hint-other"):
+        req.requestor.change_property(prop, Xatom.STRING, 8, b"secret" if mode == "secret" else b"public")
         notify(req, prop)
         return
     if req.target not in forms:

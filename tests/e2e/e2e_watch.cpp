@@ -118,10 +118,12 @@ void E2eWatch::misbehavingOwnerCollectsNothing_data() {
   QTest::newRow("dies after TARGETS") << "dies" << "" << 1500 << QByteArrayList{targets} << QByteArrayList{};
   QTest::newRow("dies in the middle of INCR")
       << "dies-incr" << "" << 1500 << QByteArrayList{targets, text} << QByteArrayList{};
-  // The watch stops at the hint; a paste is the user's own and takes the text.
-  QTest::newRow("marks its text secret") << "secret" << "" << 0
-                                         << QByteArrayList{targets, "asked x-kde-passwordManagerHint"}
-                                         << QByteArrayList{targets, text, "served 1"};
+  // The watch stops at the hint among the formats, whatever the hint says; a
+  // paste is the user's own and takes the text.
+  QTest::newRow("marks its text secret")
+      << "secret" << "" << 0 << QByteArrayList{targets} << QByteArrayList{targets, text, "served 1"};
+  QTest::newRow("marks its text with another hint value")
+      << "hint-other" << "" << 0 << QByteArrayList{targets} << QByteArrayList{targets, text, "served 1"};
 }
 
 void E2eWatch::misbehavingOwnerCollectsNothing() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 clipboard reader on its own, in a real X server: what it hands on is
 // exactly the other programs' texts, in the best form they offer, never a text
-// an owner marked secret (even when it never says how secret), never the
-// program's own.
+// whose owner offers the password managers' hint (whatever the hint would
+// say), never the program's own.
 
 #include "clipboard_owner.h"
 #include "platform/x11_clipboard_reader.h"
@@ -59,6 +59,7 @@ class E2eX11Reader : public QObject {
   void secretOwnerIsNeverCollected_data() {
     QTest::addColumn<QString>("mode");
     QTest::newRow("hint answered: secret") << "secret";
+    QTest::newRow("hint answered: another value") << "hint-other";
     QTest::newRow("hint listed, never answered") << "hint-silent";
   }
   void secretOwnerIsNeverCollected() {
@@ -72,8 +73,9 @@ class E2eX11Reader : public QObject {
     {
       ClipboardOwner secret;
       QVERIFY(secret.Start(mode));
-      // The watch asks for the formats and the hint, and for nothing more.
-      const QByteArrayList watch{"asked TARGETS", "asked x-kde-passwordManagerHint"};
+      // The watch asks for the formats and for nothing more: the hint among
+      // them is enough.
+      const QByteArrayList watch{"asked TARGETS"};
       QVERIFY2(secret.WaitForLog(watch.size()), secret.LogText());
       // A paste read waits for the watch's read to end (one thread does both),
       // answered or past its deadline; a paste is the user's own and takes the text.

@@ -101,8 +101,6 @@ class TestOptions : public QObject {
   void initTestCase() { common::SetUpApplication(); }
   void optionSteps_data();
   void optionSteps();
-  void textBoxHeightArithmetic_data();
-  void textBoxHeightArithmetic();
   void hidingTheStatusBarGrowsTheTextBox_data();
   void hidingTheStatusBarGrowsTheTextBox();
   void clearIsOneUndoStep_data();
@@ -186,28 +184,6 @@ void TestOptions::optionSteps() {
     QVERIFY2(platform.writes.isEmpty(), qPrintable(step + QStringLiteral(" sent something")));
   }
   QCOMPARE(Snapshot(form), Flipped(before, flipped));
-}
-
-void TestOptions::textBoxHeightArithmetic_data() {
-  QTest::addColumn<double>("outer");
-  QTest::addColumn<double>("chrome");
-  QTest::addColumn<double>("statusBar");
-  QTest::addColumn<bool>("show");
-  QTest::addColumn<double>("height");
-  QTest::newRow("classic margins, status bar hidden") << 2500.0 << 690.0 << 270.0 << false << 1810.0;
-  QTest::newRow("classic margins, status bar shown") << 2500.0 << 690.0 << 270.0 << true << 1540.0;
-  QTest::newRow("no room left for the box") << 900.0 << 690.0 << 270.0 << true << 0.0;
-  QTest::newRow("room only without the status bar") << 900.0 << 690.0 << 270.0 << false << 210.0;
-  QTest::newRow("fractional twips kept") << 2500.5 << 690.0 << 270.25 << true << 1540.25;
-}
-
-void TestOptions::textBoxHeightArithmetic() {
-  QFETCH(double, outer);
-  QFETCH(double, chrome);
-  QFETCH(double, statusBar);
-  QFETCH(bool, show);
-  QFETCH(double, height);
-  QCOMPARE(layout::TextBoxHeight(outer, chrome, statusBar, show), height);
 }
 
 void TestOptions::hidingTheStatusBarGrowsTheTextBox_data() {

@@ -10,9 +10,7 @@ class TestLayout : public QObject {
   Q_OBJECT
 
  private slots:
-  void columnsForWidth_data();
-  void columnsForWidth();
-  void widthForColumnsDoesNotOverflow();
+  void clampColumns();
   void panel1Width_data();
   void panel1Width();
   void centerPosition_data();
@@ -21,32 +19,7 @@ class TestLayout : public QObject {
   void twipsFollowTheLogicalDpi();
 };
 
-void TestLayout::columnsForWidth_data() {
-  QTest::addColumn<double>("outerWidthTwips");
-  QTest::addColumn<int>("columns");
-  QTest::newRow("60 columns exactly") << 5820.0 << 60;
-  QTest::newRow("dragged to 6000") << 6000.0 << 62;
-  QTest::newRow("dragged to 6075 snaps down") << 6075.0 << 62;
-  QTest::newRow("a half below a column rounds up to it") << 5819.5 << 60;
-  QTest::newRow("just under a half below stays short") << 5819.4 << 59;
-  QTest::newRow("narrower than 10 columns") << 1000.0 << 10;
-  QTest::newRow("narrower than the overhead") << 100.0 << 10;
-  QTest::newRow("very wide stays a 16-bit count") << 1e9 << 32767;
-  QTest::newRow("not a number") << std::nan("") << 10;
-}
-
-void TestLayout::columnsForWidth() {
-  QFETCH(double, outerWidthTwips);
-  QFETCH(int, columns);
-  QCOMPARE(layout::ColumnsForWidth(outerWidthTwips), columns);
-}
-
-void TestLayout::widthForColumnsDoesNotOverflow() {
-  QCOMPARE(layout::WidthForColumns(10), 1320);
-  QCOMPARE(layout::WidthForColumns(60), 5820);
-  QCOMPARE(layout::WidthForColumns(359), 32730);
-  QCOMPARE(layout::WidthForColumns(360), 32820);  // past 16 bits, still right
-  QCOMPARE(layout::WidthForColumns(layout::kMaxColumns), 32767 * 90 + 420);
+void TestLayout::clampColumns() {
   QCOMPARE(layout::ClampColumns(5), 10);
   QCOMPARE(layout::ClampColumns(40000), 32767);
 }

@@ -45,11 +45,6 @@ class TestOfferTypes : public QObject {
     QCOMPARE(wayland::DecodeText(type, bytes), text);
   }
 
-  void tellsSecrets() {
-    QVERIFY(wayland::IsSecret({"text/plain", "x-kde-passwordManagerHint"}));
-    QVERIFY(!wayland::IsSecret({"text/plain", "x-kde-passwordmanagerhint-not"}));
-  }
-
   void ownOffersCarryWhatWeRead() {
     // Whatever we offer, a reader of our own kind must find a text type in it.
     QVERIFY(!wayland::BestTextType(wayland::OwnTextTypes()).isEmpty());

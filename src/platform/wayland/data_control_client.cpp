@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/data_control_client.h"
 
+#include "common/clipboard_types.h"
 #include "platform/wayland/offer_types.h"
 
 #include "platform/wayland/data_control_api.h"
@@ -154,7 +155,7 @@ struct DataControlClient::Impl {
     }
     const QStringList types = offerTypes[offer];
     DropOfferLater dropper{this, offer};
-    if (types.contains(marker) || IsSecret(types)) return;
+    if (types.contains(marker) || clipboard_types::MarkedByPasswordManager(types)) return;
     const QString type = BestTextType(types);
     if (type.isEmpty()) {
       reads.push_back({-1, {}, {}, {}, true});

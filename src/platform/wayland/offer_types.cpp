@@ -1,31 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/offer_types.h"
 
-#include "platform/wayland/own_text_types.h"
+#include "common/clipboard_types.h"
+
+#include <string_view>
 
 namespace wayland {
 namespace {
 
-// Best first. Senders write UTF-8 under the bare "text/plain" in practice;
-// "STRING" is the one Latin-1 type X11 programs offer through XWayland.
-const char* const kPreferred[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
+QLatin1String Latin1(std::string_view name) { return QLatin1String(name.data(), static_cast<qsizetype>(name.size())); }
 
 // Parameters may come with a space after the ';', and a charset in either case.
-bool SameType(QString a, const char* b) {
+bool SameType(QString a, std::string_view b) {
   a.remove(u' ');
-  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+  return a.compare(Latin1(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
 
 QStringList OwnTextTypes() {
   QStringList types;
-  for (const char* type : kOwnTextTypes) types << QLatin1String(type);
+  for (std::string_view type : clipboard_types::kWaylandOffered) types << Latin1(type);
   return types;
 }
 
 QString BestTextType(const QStringList& offered) {
-  for (const char* want : kPreferred) {
+  for (std::string_view want : clipboard_types::kWaylandReadOrder) {
     for (const QString& type : offered) {
       if (SameType(type, want)) return type;
     }
@@ -34,10 +34,8 @@ QString BestTextType(const QStringList& offered) {
 }
 
 QString DecodeText(const QString& type, const QByteArray& bytes) {
-  if (SameType(type, "STRING")) return QString::fromLatin1(bytes);
+  if (SameType(type, clipboard_types::kString)) return QString::fromLatin1(bytes);
   return QString::fromUtf8(bytes);
 }
-
-bool IsSecret(const QStringList& offered) { return offered.contains(QLatin1String(kSecretType)); }
 
 }  // namespace wayland

@@ -8,9 +8,6 @@
 
 namespace wayland {
 
-// Password managers mark their copies with this type; such offers are never read.
-inline constexpr char kSecretType[] = "x-kde-passwordManagerHint";
-
 // The types our own offers carry besides the marker, best first.
 QStringList OwnTextTypes();
 
@@ -19,7 +16,5 @@ QString BestTextType(const QStringList& offered);
 
 // The bytes received for `type` as text.
 QString DecodeText(const QString& type, const QByteArray& bytes);
-
-bool IsSecret(const QStringList& offered);
 
 }  // namespace wayland
