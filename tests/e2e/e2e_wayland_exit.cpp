@@ -271,7 +271,7 @@ void E2eWaylandExit::keeperServesTextTypesOnly() {
     QVERIFY2(paste.exited && paste.code == 0, e2e::Told(paste).constData());
     QCOMPARE(paste.out, kana);
   } else {
-    // wl-paste's own answer for a type not offered (2.0: "No suitable type of
+    // wl-paste's own answer for a type not offered (2.1: "No suitable type of
     // content copied", 2.2: "... not available as requested type"); a failed
     // or cut-off run says neither.
     const bool refused = paste.err.contains("No suitable type") || paste.err.contains("not available as requested type");
