@@ -40,7 +40,19 @@ echo "== package: control fields and contents"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), want $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for dep in fonts-ipafont-gothic fonts-wqy-microhei qt6-wayland libwayland-client0 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6; do
+# The libraries by the names this release gives their packages (Debian 13
+# renamed some for its 64-bit time: libqt6core6t64).
+package_of() {
+  local found
+  found=$(dpkg-query -S "*/$1" 2>/dev/null | head -n 1) || true
+  [ -n "$found" ] || fail "no installed package has $1"
+  echo "${found%%:*}"
+}
+libraries=()
+for library in libwayland-client.so.0 libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libxcb.so.1 libc.so.6; do
+  libraries+=("$(package_of "$library")")
+done
+for dep in fonts-ipafont-gothic fonts-wqy-microhei qt6-wayland "${libraries[@]}"; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 unpacked="$build/unpacked"
