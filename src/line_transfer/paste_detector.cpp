@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_transfer/paste_detector.h"
 
+#include <algorithm>
+
 namespace line_transfer {
 
 bool IsTextTarget(QByteArrayView target) {
@@ -92,6 +94,11 @@ bool PasteDetector::Due(qint64 now, bool option, bool active) {
   if (now - pasteLast_ < kQuietMs || now < pasteOver_) return false;
   pending_ = false;
   return true;
+}
+
+std::optional<qint64> PasteDetector::NextLook() const {
+  if (!pending_) return std::nullopt;
+  return std::max(pasteLast_ + kQuietMs, pasteOver_);
 }
 
 }  // namespace line_transfer
