@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPlainTextEdit;
 namespace box_insertion {
@@ -50,6 +51,10 @@ class LineTransfer : public QObject {
   // Between ticks: once another program's paste is over, the next line goes
   // out at once, so fast pastes each get their own line.
   void PasteCheck();
+  // Milliseconds from now until a pending paste is over and PasteCheck
+  // should run, unless another request comes first (0: at once); none while
+  // no paste is pending.
+  std::optional<qint64> PasteLookIn();
 
   // How collected texts go into the box (a large one as a file does); without
   // one, they go in at once and the tick is not held.

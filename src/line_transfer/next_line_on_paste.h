@@ -16,6 +16,9 @@ class NextLineOnPaste {
   // Takes the clipboard requests since the last check; true when another
   // program's paste has just completed and the option is on.
   bool PasteSeen(bool option, bool active);
+  // When a paste seen so far is over, unless more requests come first (on
+  // the platform's clock); none while no paste is pending.
+  std::optional<qint64> NextLook() const { return detector_.NextLook(); }
   // The program's text went on the clipboard.
   void Wrote();
   // The caret to the start of the line after the caret line; false, and the

@@ -3,6 +3,7 @@
 
 #include "common/clipboard_types.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace line_transfer {
@@ -96,6 +97,11 @@ bool PasteDetector::Due(qint64 now, bool option, bool active) {
   if (now - pasteLast_ < kQuietMs || now < pasteOver_) return false;
   pending_ = false;
   return true;
+}
+
+std::optional<qint64> PasteDetector::NextLook() const {
+  if (!pending_) return std::nullopt;
+  return std::max(pasteLast_ + kQuietMs, pasteOver_);
 }
 
 }  // namespace line_transfer

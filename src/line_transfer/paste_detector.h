@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 
 namespace line_transfer {
 
@@ -52,9 +53,9 @@ struct PasteRequest {
   quint32 activeProcess = 0;  // the process of the active window then; 0 when unknown
 };
 
-// Times are milliseconds on one monotonic clock. The caller checks every
-// few tens of ms and tells, at each check, whether the option is on and the
-// program's window is active.
+// Times are milliseconds on one monotonic clock. The caller checks when
+// requests have come, at its regular tick and at NextLook, and tells at each
+// check whether the option is on and the program's window is active.
 class PasteDetector {
  public:
   // The program put its text on the clipboard.
@@ -65,6 +66,9 @@ class PasteDetector {
   void Requested(const PasteRequest& request, bool option);
   // True once for each paste, when its requests are over.
   bool Due(qint64 now, bool option, bool active);
+  // When the pending paste is over if no request of its own comes first: the
+  // first time Due can say so. None while no paste is pending.
+  std::optional<qint64> NextLook() const;
 
  private:
   struct Reader {

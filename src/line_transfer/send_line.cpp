@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -116,6 +117,12 @@ void LineTransfer::Tick() {
 }
 
 void LineTransfer::PasteCheck() { pasteCheck(options_().nextOnPaste, platform_.IsActiveWindow(window_)); }
+
+std::optional<qint64> LineTransfer::PasteLookIn() {
+  const std::optional<qint64> at = nextLine_.NextLook();
+  if (!at) return std::nullopt;
+  return std::max<qint64>(0, *at - platform_.NowMs());
+}
 
 void LineTransfer::pasteCheck(bool option, bool active) {
   // Another program pasted the line: the next one goes out at once.

@@ -27,7 +27,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -71,7 +74,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   Form_Load();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() { platform_.NotifyClipboardRequests({}); }
 
 void MainForm::createTextBox() {
   Tx = new TextBox(this);
@@ -188,9 +191,30 @@ void MainForm::createTimer() {
   Timer->setInterval(100);
   connect(Timer, &QTimer::timeout, this, &MainForm::Timer_Timer);
   Timer->start();
-  PasteTimer = new QTimer(this);
-  PasteTimer->setInterval(20);
-  connect(PasteTimer, &QTimer::timeout, this, &MainForm::PasteTimer_Timer);
+  // No polling between the ticks: a look when another program asks for the
+  // clipboard, and one when the paste the decision waits for is over.
+  PasteLook = new QTimer(this);
+  PasteLook->setSingleShot(true);
+  // A coarse timer may fire a little early, which would cost a second look.
+  PasteLook->setTimerType(Qt::PreciseTimer);
+  connect(PasteLook, &QTimer::timeout, this, &MainForm::PasteLook_Timer);
+  platform_.NotifyClipboardRequests([this] {
+    if (NextOnPaste) PasteLook->start(0);
+  });
+}
+
+void MainForm::armPasteLook() {
+  const std::optional<qint64> in = NextOnPaste ? Transfer.PasteLookIn() : std::nullopt;
+  if (in)
+    PasteLook->start(static_cast<int>(std::min<qint64>(*in, std::numeric_limits<int>::max())));
+  else
+    PasteLook->stop();
+}
+
+void MainForm::stopTimers() {
+  Timer->stop();
+  PasteLook->stop();
+  platform_.NotifyClipboardRequests({});
 }
 
 void MainForm::Form_Load() {
@@ -382,11 +406,7 @@ void MainForm::mnRP_Click() {
   const bool on = !mnRP->isChecked();
   mnRP->setChecked(on);
   NextOnPaste = on;
-  // Checks between the ticks only while they matter, and never without the ticks.
-  if (on && Timer->isActive())
-    PasteTimer->start();
-  else
-    PasteTimer->stop();
+  armPasteLook();
 }
 
 void MainForm::Stb_PanelClick(int panel) {
@@ -397,9 +417,8 @@ void MainForm::Stb_PanelClick(int panel) {
 void MainForm::mnFC_Click() { replaceText(QString()); }
 
 void MainForm::closeEvent(QCloseEvent* event) {
-  // Closing ends the program without a final send; no tick may make one.
-  Timer->stop();
-  PasteTimer->stop();
+  // Closing ends the program without a final send; no tick or look may make one.
+  stopTimers();
   QMainWindow::closeEvent(event);
 }
 
@@ -412,10 +431,9 @@ void MainForm::mnFS_Click() { TextFiles->Save(); }
 
 void MainForm::mnFX_Click() {
   SendLine();
-  // No further ticks or handlers. What was just sent outlives the program:
-  // the platform keeps it as the program ends (KeepClipboard).
-  Timer->stop();
-  PasteTimer->stop();
+  // No further ticks, looks or handlers. What was just sent outlives the
+  // program: the platform keeps it as the program ends (KeepClipboard).
+  stopTimers();
   hide();
   QCoreApplication::exit(0);
 }
@@ -434,11 +452,20 @@ void MainForm::replaceText(const QString& text) {
 
 void MainForm::SendLine() { Transfer.SendLine(); }
 
-void MainForm::Timer_Timer() { Transfer.Tick(); }
+void MainForm::Timer_Timer() {
+  Transfer.Tick();
+  armPasteLook();  // the tick may have taken requests in, or dropped a paste
+}
 
-void MainForm::PasteTimer_Timer() {
-  // Waits with the ticks while a file command holds them.
-  if (!Timer->signalsBlocked()) Transfer.PasteCheck();
+void MainForm::PasteLook_Timer() {
+  // A paste waits with the ticks while a file command or an insertion holds
+  // them, and goes through within 20 ms of the hold's end.
+  if (Timer->signalsBlocked()) {
+    PasteLook->start(20);
+    return;
+  }
+  Transfer.PasteCheck();
+  armPasteLook();
 }
 
 // Large texts from a paste, a drop or the watch.

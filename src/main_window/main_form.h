@@ -60,7 +60,7 @@ class MainForm : public QMainWindow {
   QStatusBar* Stb = nullptr;
   std::array<StatusPanel*, 3> Panels{};  // status-bar panels 1..3
   QTimer* Timer = nullptr;
-  QTimer* PasteTimer = nullptr;  // while the option is on: a paste's end is seen within 20 ms
+  QTimer* PasteLook = nullptr;  // one shot, while the option is on: a request came, or a paste is over
   QMenu* mnF = nullptr;
   QAction* mnFO = nullptr;
   QAction* mnFA = nullptr;
@@ -99,7 +99,7 @@ class MainForm : public QMainWindow {
   // Clipboard exchange (line_transfer/).
   void SendLine();
   void Timer_Timer();
-  void PasteTimer_Timer();
+  void PasteLook_Timer();
 
   // Text files (text_files/).
   std::unique_ptr<TextFileCommands> TextFiles;
@@ -133,6 +133,8 @@ class MainForm : public QMainWindow {
   void createTextBox();
   void createStatusBar();
   void createTimer();
+  void armPasteLook();
+  void stopTimers();
   void createInsertion();
   QAction* addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)());
   void layOutTextBox();

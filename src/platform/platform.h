@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -87,6 +88,11 @@ class Platform {
   // Requests other clients made for the clipboard since the last call, oldest
   // first; the toolkit answers them itself. Empty where they can't be seen.
   virtual std::vector<ClipboardRequest> TakeClipboardRequests() { return {}; }
+  // From now on `recorded` runs on the window's thread each time a request
+  // is recorded for TakeClipboardRequests (once the watching has started);
+  // an empty one stops that. It may run in the midst of the window system's
+  // events, so it only schedules a look.
+  virtual void NotifyClipboardRequests(std::function<void()> recorded) { (void)recorded; }
   // The clock of ClipboardRequest::receivedMs.
   virtual qint64 NowMs() { return MonotonicMs(); }
   // As the program ends: what it put on the clipboard stays there after it

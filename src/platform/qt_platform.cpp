@@ -199,13 +199,20 @@ std::vector<ClipboardRequest> QtPlatform::TakeClipboardRequests() {
       // source offers text only, so every request it passes on is for the text.
       QObject::connect(client, &wayland::DataControlClient::OwnTextRequested, client, [this] {
         waylandRequests_.push_back({QByteArray(clipboard_types::kTextPlainUtf8), 0, 0, NowMs()});
+        recorded();
       });
     } else {
-      requestWatch_ = X11RequestWatch::Install();
+      requestWatch_ = X11RequestWatch::Install([this] { recorded(); });
     }
   }
   if (requestWatch_) return requestWatch_->Take();
   return std::exchange(waylandRequests_, {});
+}
+
+void QtPlatform::NotifyClipboardRequests(std::function<void()> recorded) { requestRecorded_ = std::move(recorded); }
+
+void QtPlatform::recorded() const {
+  if (requestRecorded_) requestRecorded_();
 }
 
 void QtPlatform::KeepClipboard() {

@@ -44,6 +44,7 @@ class QtPlatform : public Platform {
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
   std::vector<ClipboardRequest> TakeClipboardRequests() override;
+  void NotifyClipboardRequests(std::function<void()> recorded) override;
   void KeepClipboard() override;
 
  private:
@@ -51,11 +52,13 @@ class QtPlatform : public Platform {
   // keyboard focus; this client of the data-control protocol sees and sets it
   // at any time. Null elsewhere, and where the compositor offers neither protocol.
   wayland::DataControlClient* DataControl();
+  void recorded() const;
 
   std::unique_ptr<X11ClipboardProbe> probe_;
   std::unique_ptr<X11RequestWatch> requestWatch_;
   bool requestWatchTried_ = false;
   std::vector<ClipboardRequest> waylandRequests_;  // pastes of our text seen through data control
+  std::function<void()> requestRecorded_;
   bool probeTried_ = false;
   std::unique_ptr<wayland::DataControlClient> dataControl_;
   bool dataControlTried_ = false;

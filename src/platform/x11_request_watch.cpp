@@ -42,7 +42,7 @@ quint32 ProcessIn(const xcb_res_query_client_ids_reply_t* reply) {
 
 }  // namespace
 
-std::unique_ptr<X11RequestWatch> X11RequestWatch::Install() {
+std::unique_ptr<X11RequestWatch> X11RequestWatch::Install(std::function<void()> recorded) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return nullptr;
@@ -57,14 +57,18 @@ std::unique_ptr<X11RequestWatch> X11RequestWatch::Install() {
   const quint32 clipboard = intern("CLIPBOARD");
   if (clipboard == XCB_ATOM_NONE) return nullptr;
   std::unique_ptr<X11RequestWatch> watch(
-      new X11RequestWatch(c, clipboard, intern("_NET_ACTIVE_WINDOW"), HasClientIds(c)));
+      new X11RequestWatch(c, clipboard, intern("_NET_ACTIVE_WINDOW"), HasClientIds(c), std::move(recorded)));
   qGuiApp->installNativeEventFilter(watch.get());
   return watch;
 }
 
 X11RequestWatch::X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow,
-                                 bool resources)
-    : connection_(connection), clipboard_(clipboard), activeWindow_(activeWindow), resources_(resources) {
+                                 bool resources, std::function<void()> recorded)
+    : connection_(connection),
+      clipboard_(clipboard),
+      activeWindow_(activeWindow),
+      resources_(resources),
+      recorded_(std::move(recorded)) {
   const xcb_setup_t* setup = xcb_get_setup(connection);
   ownIdBase_ = setup->resource_id_base;
   ownIdMask_ = setup->resource_id_mask;
@@ -119,6 +123,7 @@ bool X11RequestWatch::nativeEventFilter(const QByteArray& eventType, void* messa
     seen.activeProcess = ProcessOf(active);
   }
   seen_.push_back(std::move(seen));
+  if (recorded_) recorded_();
   return false;  // Qt answers it as usual
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -18,8 +19,9 @@ struct xcb_connection_t;
 
 class X11RequestWatch : public QAbstractNativeEventFilter {
  public:
-  // nullptr unless the application runs on X11.
-  static std::unique_ptr<X11RequestWatch> Install();
+  // nullptr unless the application runs on X11. `recorded` runs after each
+  // request it records, before Qt answers the request.
+  static std::unique_ptr<X11RequestWatch> Install(std::function<void()> recorded = {});
   ~X11RequestWatch() override;
   X11RequestWatch(const X11RequestWatch&) = delete;
   X11RequestWatch& operator=(const X11RequestWatch&) = delete;
@@ -30,7 +32,8 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
-  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow, bool resources);
+  X11RequestWatch(xcb_connection_t* connection, quint32 clipboard, quint32 activeWindow, bool resources,
+                  std::function<void()> recorded);
   QByteArray AtomName(quint32 atom);
   quint32 ActiveWindow();  // 0 when no window manager names one
   quint32 ProcessOf(quint32 window);  // of the window's client; 0 when not known
@@ -46,4 +49,5 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   std::unordered_map<quint32, QByteArray> names_;
   std::unordered_map<quint32, quint32> processes_;  // by client; 0: the server does not know
   std::vector<ClipboardRequest> seen_;
+  std::function<void()> recorded_;
 };

@@ -99,6 +99,9 @@ class FakePlatform : public Platform {
     return confirmAnswer;
   }
   std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
+  // What the form asked to be told of each request; the test calls it as a request arrives.
+  std::function<void()> requestRecorded;
+  void NotifyClipboardRequests(std::function<void()> recorded) override { requestRecorded = std::move(recorded); }
   qint64 NowMs() override { return now; }
   // Set to a reason to play a desktop where the watch cannot work.
   QString watchUnavailable;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "貼り付けたら次の行へ": pastes seen as clipboard requests move the caret on,
-// driven tick by tick with scripted requests and a scripted clock.
+// driven by scripted requests, the ticks and the form's one-shot look on a
+// scripted clock.
 
 #include "common/appearance.h"
 #include "fake_platform.h"
@@ -13,6 +14,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kFiveLines = QStringLiteral("one\n0123456789AB\nthree\nfour\nfive");
@@ -20,6 +24,10 @@ const QString kFiveLines = QStringLiteral("one\n0123456789AB\nthree\nfour\nfive"
 struct Rig {
   FakePlatform platform;
   MainForm form{platform};
+  std::vector<ClipboardRequest> coming;  // requests yet to arrive, in order
+  qint64 lookAt = -1;                    // when the form's one-shot look fires; -1: not armed
+  qint64 lastTick = 0;
+  int looks = 0;                         // the looks that fired
 
   Rig() {
     form.Timer->stop();
@@ -29,21 +37,51 @@ struct Rig {
     c.setPosition(0);
     form.Tx->setTextCursor(c);
   }
-  // The program's ticks and paste checks over `ms` of time.
-  void run(qint64 ms) {
-    for (const qint64 end = platform.now + ms; platform.now < end;) {
-      platform.now += 20;
-      if (platform.now % 100 == 0)
-        form.Timer_Timer();
-      else if (form.NextOnPaste)
-        form.PasteTimer_Timer();
+  // Every call that may arm the look arms it afresh from now, or stops it.
+  void noteLook() { lookAt = form.PasteLook->isActive() ? platform.now + form.PasteLook->interval() : -1; }
+  // The program over `ms` of scripted time: requests arriving (each told to
+  // the form as it comes), the form's look when it is due, and the ticks
+  // every 100 ms unless the Timer's signals are held (or `ticks` is false).
+  void run(qint64 ms, bool ticks = true) {
+    const qint64 end = platform.now + ms;
+    for (;;) {
+      qint64 next = (platform.now / 100 + 1) * 100;
+      if (lastTick < platform.now && platform.now % 100 == 0) next = platform.now;
+      if (!coming.empty()) next = std::min(next, std::max(coming.front().receivedMs, platform.now));
+      if (lookAt >= 0) next = std::min(next, std::max(lookAt, platform.now));
+      if (next > end) break;
+      platform.now = next;
+      while (!coming.empty() && coming.front().receivedMs <= platform.now) {
+        platform.requests.push_back(coming.front());
+        coming.erase(coming.begin());
+        if (platform.requestRecorded) {
+          platform.requestRecorded();
+          noteLook();
+        }
+      }
+      if (lookAt >= 0 && lookAt <= platform.now) {
+        ++looks;
+        form.PasteLook_Timer();
+        noteLook();
+      }
+      if (platform.now % 100 == 0 && lastTick < platform.now) {
+        lastTick = platform.now;
+        if (ticks && !form.Timer->signalsBlocked()) {
+          form.Timer_Timer();
+          noteLook();
+        }
+      }
     }
+    platform.now = end;
   }
-  // A request arriving `afterMs` after the current time, before the next check;
+  // A request arriving `afterMs` after the current time;
   // `client` and `activeClient` 0 where the platform can't tell them.
   void request(const QByteArray& target, qint64 afterMs = 0, quint32 requestor = 7, quint32 client = 0,
                quint32 activeClient = 0) {
-    platform.requests.push_back({target, requestor, 0, platform.now + afterMs, client, activeClient});
+    const ClipboardRequest r{target, requestor, 0, platform.now + afterMs, client, activeClient};
+    auto at = std::upper_bound(coming.begin(), coming.end(), r.receivedMs,
+                               [](qint64 t, const ClipboardRequest& c) { return t < c.receivedMs; });
+    coming.insert(at, r);
   }
   void paste() {
     request("TARGETS", 10);
@@ -69,6 +107,9 @@ class TestNextLineOnPaste : public QObject {
   void fastPastesByTheProgramInFront_data();
   void fastPastesByTheProgramInFront();
   void pasteChecksWaitWhileTheTicksAreHeld();
+  void noLooksWhileNothingIsPending();
+  void nothingMovesOnceClosedOrEnded_data();
+  void nothingMovesOnceClosedOrEnded();
   void requestStreamsAfterAWrite_data();
   void requestStreamsAfterAWrite();
 };
@@ -167,15 +208,69 @@ void TestNextLineOnPaste::pasteChecksWaitWhileTheTicksAreHeld() {
   rig.pasteInFront(10);
   {
     const QSignalBlocker hold(rig.form.Timer);
-    for (int i = 0; i < 10; ++i) {
-      rig.platform.now += 20;
-      rig.form.PasteTimer_Timer();
-    }
+    rig.run(190);
     QCOMPARE(rig.caretLine(), 0);
   }
-  rig.platform.now += 20;
-  rig.form.PasteTimer_Timer();
+  // Within 20 ms of the hold's end, by the look rather than a tick.
+  rig.run(20, false);
   QCOMPARE(rig.caretLine(), 1);
+}
+
+void TestNextLineOnPaste::noLooksWhileNothingIsPending() {
+  // Idle behind another window with the option on, the ticks alone wake the program.
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.run(300);
+  rig.platform.active = false;
+  rig.run(3000);
+  QCOMPARE(rig.looks, 0);
+  QVERIFY(!rig.form.PasteLook->isActive());
+  rig.paste();
+  rig.run(1000);
+  QCOMPARE(rig.caretLine(), 1);
+  const int forThePaste = rig.looks;
+  QVERIFY2(forThePaste >= 1 && forThePaste <= 3, qPrintable(QString::number(forThePaste)));
+  rig.run(3000);
+  QCOMPARE(rig.looks, forThePaste);
+  // Turned off, requests bring no look.
+  rig.form.mnRP->trigger();
+  rig.paste();
+  rig.run(1000);
+  QCOMPARE(rig.looks, forThePaste);
+  QCOMPARE(rig.caretLine(), 1);
+}
+
+void TestNextLineOnPaste::nothingMovesOnceClosedOrEnded_data() {
+  QTest::addColumn<bool>("exitCommand");
+  QTest::newRow("window closed") << false;
+  QTest::newRow("exit command") << true;
+}
+
+void TestNextLineOnPaste::nothingMovesOnceClosedOrEnded() {
+  QFETCH(bool, exitCommand);
+  Rig rig;
+  rig.form.mnRP->trigger();
+  rig.run(300);
+  rig.platform.active = false;
+  rig.run(100);
+  rig.paste();  // pending when the program ends
+  rig.run(30);
+  QVERIFY(rig.form.PasteLook->isActive());
+  const qsizetype writes = rig.platform.writes.size();
+  const int looks = rig.looks;
+  if (exitCommand)
+    rig.form.mnFX_Click();
+  else
+    rig.form.close();
+  QVERIFY(!rig.form.PasteLook->isActive());
+  QVERIFY(!rig.form.Timer->isActive());
+  QVERIFY(!rig.platform.requestRecorded);
+  rig.noteLook();
+  rig.paste();
+  rig.run(1000, false);
+  QCOMPARE(rig.looks, looks);
+  QCOMPARE(rig.caretLine(), 0);
+  QCOMPARE(rig.platform.writes.size(), writes);
 }
 
 void TestNextLineOnPaste::requestStreamsAfterAWrite_data() {

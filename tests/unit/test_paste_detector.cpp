@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using line_transfer::PasteDetector;
@@ -20,9 +22,62 @@ namespace {
 //   -@T +@T  the program's window active from T on / away again
 //   off@T on@T  the option off / on again (on at the start)
 //   end@T    the last line is reached: advances write nothing more
-// The program checks every 20 ms from 0; the result is the checks at which
-// the caret advanced, space-separated.
-QString Run(const QString& script) {
+class Stream {
+ public:
+  explicit Stream(const QString& script) : script_(script) {
+    for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
+      const qsizetype at = token.indexOf(u'@');
+      const qsizetype hash = token.indexOf(u'#');
+      const qint64 time = token.mid(at + 1, hash < 0 ? -1 : hash - at - 1).toLongLong();
+      const QStringList who = hash < 0 ? QStringList{} : token.mid(hash + 1).split(u':');
+      steps_.push_back({token.left(at), time, who.value(0).toUInt(), who.value(1).toUInt()});
+    }
+    next_ = steps_.begin();
+  }
+  qint64 Last() const { return steps_.empty() ? 0 : steps_.back().at; }
+  // When the next step comes; none after the last.
+  std::optional<qint64> Next() const { return next_ == steps_.end() ? std::nullopt : std::optional(next_->at); }
+  // Plays the steps up to `now`; true when requests came among them.
+  bool PlayUntil(qint64 now) {
+    const std::size_t before = requests_.size();
+    for (; next_ != steps_.end() && next_->at <= now; ++next_) {
+      const QString& kind = next_->kind;
+      if (kind == u"w") {
+        detector.Wrote(next_->at);
+      } else if (kind == u"x" || kind == u"o") {
+        requests_.push_back(*next_);
+        requests_.back().activeClient = activeClient_;
+        requests_.back().activeProcess = activeProcess_;
+      } else if (kind == u"A") {
+        activeClient_ = next_->client;
+        activeProcess_ = next_->process;
+      } else if (kind == u"-" || kind == u"+") {
+        active_ = kind == u"-";
+      } else if (kind == u"off" || kind == u"on") {
+        option_ = kind == u"on";
+      } else if (kind == u"end") {
+        atEnd_ = true;
+      } else {
+        qFatal("bad token in %s", qPrintable(script_));
+      }
+    }
+    return requests_.size() > before;
+  }
+  // One check at `now`, as the program makes it: the window's state first,
+  // then the requests that came since the last check. True when the caret
+  // advanced.
+  bool Check(qint64 now) {
+    detector.Seen(now, active_);
+    for (const Step& r : std::exchange(requests_, {}))
+      detector.Requested({r.at, r.client, r.activeClient, r.kind == u"x", r.process, r.activeProcess}, option_);
+    if (!detector.Due(now, option_, active_)) return false;
+    if (!atEnd_) detector.Wrote(now);
+    return true;
+  }
+
+  PasteDetector detector;
+
+ private:
   struct Step {
     QString kind;
     qint64 at;
@@ -31,51 +86,58 @@ QString Run(const QString& script) {
     quint32 activeClient = 0;  // of requests: the active window's client and process then
     quint32 activeProcess = 0;
   };
-  std::vector<Step> steps;
-  for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
-    const qsizetype at = token.indexOf(u'@');
-    const qsizetype hash = token.indexOf(u'#');
-    const qint64 time = token.mid(at + 1, hash < 0 ? -1 : hash - at - 1).toLongLong();
-    const QStringList who = hash < 0 ? QStringList{} : token.mid(hash + 1).split(u':');
-    steps.push_back({token.left(at), time, who.value(0).toUInt(), who.value(1).toUInt()});
-  }
-  const qint64 last = steps.empty() ? 0 : steps.back().at;
-  PasteDetector detector;
-  bool active = false, option = true, atEnd = false;
-  quint32 activeClient = 0, activeProcess = 0;
+  QString script_;
+  std::vector<Step> steps_;
+  std::vector<Step>::iterator next_;
+  std::vector<Step> requests_;
+  bool active_ = false, option_ = true, atEnd_ = false;
+  quint32 activeClient_ = 0, activeProcess_ = 0;
+};
+
+// The program checks every 20 ms from 0; the result is the checks at which
+// the caret advanced, space-separated.
+QString Run(const QString& script) {
+  Stream stream(script);
   QStringList advances;
-  auto step = steps.begin();
-  for (qint64 check = 0; check <= last + 2000; check += 20) {
-    // The window's state first, then the requests that came since the last check.
-    std::vector<Step> requests;
-    for (; step != steps.end() && step->at <= check; ++step) {
-      const QString& kind = step->kind;
-      if (kind == u"w") {
-        detector.Wrote(step->at);
-      } else if (kind == u"x" || kind == u"o") {
-        requests.push_back(*step);
-        requests.back().activeClient = activeClient;
-        requests.back().activeProcess = activeProcess;
-      } else if (kind == u"A") {
-        activeClient = step->client;
-        activeProcess = step->process;
-      } else if (kind == u"-" || kind == u"+") {
-        active = kind == u"-";
-      } else if (kind == u"off" || kind == u"on") {
-        option = kind == u"on";
-      } else if (kind == u"end") {
-        atEnd = true;
-      } else {
-        qFatal("bad token in %s", qPrintable(script));
+  for (qint64 check = 0; check <= stream.Last() + 2000; check += 20) {
+    stream.PlayUntil(check);
+    if (stream.Check(check)) advances << QString::number(check);
+  }
+  return advances.join(u' ');
+}
+
+// The program checks as it does without a polling timer: as soon as requests
+// have come, at its 100 ms tick, and at the time NextLook names, looked up
+// again after every check. The result is the times the caret advanced;
+// besides, "early@T" where a look at NextLook's time found the paste still
+// going on, nothing else having happened since it was named (a wake-up for
+// nothing), and "spin@T" where NextLook named a time not after the check
+// that asked (the timer would fire again and again).
+QString RunByEvents(const QString& script) {
+  constexpr qint64 kTickMs = 100;
+  Stream stream(script);
+  QStringList advances;
+  qint64 look = -1;  // none
+  qint64 now = 0;
+  while (now <= stream.Last() + 2000) {
+    const bool requested = stream.PlayUntil(now);
+    const bool looked = look == now;
+    if (requested || now % kTickMs == 0 || looked) {
+      if (stream.Check(now)) {
+        advances << QString::number(now);
+      } else if (looked && !requested && stream.detector.NextLook()) {
+        advances << QStringLiteral("early@%1").arg(now);
+      }
+      look = stream.detector.NextLook().value_or(-1);
+      if (look >= 0 && look <= now) {
+        advances << QStringLiteral("spin@%1").arg(now);
+        look = -1;
       }
     }
-    detector.Seen(check, active);
-    for (const Step& r : requests)
-      detector.Requested({r.at, r.client, r.activeClient, r.kind == u"x", r.process, r.activeProcess}, option);
-    if (detector.Due(check, option, active)) {
-      advances << QString::number(check);
-      if (!atEnd) detector.Wrote(check);
-    }
+    qint64 next = (now / kTickMs + 1) * kTickMs;
+    if (const std::optional<qint64> step = stream.Next()) next = std::min(next, *step);
+    if (look >= 0) next = std::min(next, look);
+    now = next;
   }
   return advances.join(u' ');
 }
@@ -232,6 +294,39 @@ class TestPasteDetector : public QObject {
     QFETCH(QString, script);
     QFETCH(QString, advances);
     QCOMPARE(Run(script), advances);
+  }
+
+  // Without polling, the program looks when NextLook says: exactly when the
+  // paste is over (70 ms after its last request, and for the program in front
+  // asking on another connection no sooner than 200 ms after it began), never
+  // before, and not as late as the next tick. Each row's end lies between
+  // ticks, so a late look shows.
+  void looksWhenThePasteIsOver_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("advances");
+    QTest::newRow("one read, 70 ms after it") << "w@0 x@1013#1" << "1083";
+    QTest::newRow("targets then text, 70 ms after the text") << "w@0 o@1000#1 x@1002#1" << "1072";
+    QTest::newRow("in front, requests over 40 ms, 70 ms after the last")
+        << "A@0#5 w@0 o@1000#5 x@1003#5 o@1020#5 x@1040#5" << "1110";
+    QTest::newRow("a request of its own at the end puts it off") << "w@0 x@1010#1 x@1080#1" << "1150";
+    QTest::newRow("another client's request does not put it off") << "w@0 x@1010#1 x@1050#2" << "1080";
+    QTest::newRow("in front 0.3 s apart, each 70 ms after it")
+        << "A@0#5 w@0 x@1010#5 x@1310#5 x@1610#5" << "1080 1380 1680";
+    QTest::newRow("in front on another connection, 200 ms after it began") << "A@0#5:50 w@0 x@1010#6:50" << "1210";
+    QTest::newRow("in front on another connection, 70 ms after a read past 200 ms")
+        << "A@0#5:50 w@0 o@1010#6:50 x@1060#6:50 x@1210#6:50" << "1280";
+    QTest::newRow("in front on another connection 0.4 s apart")
+        << "A@0#5:50 w@0 x@1010#6:50 x@1410#6:50 x@1810#6:50" << "1210 1610 2010";
+    QTest::newRow("unnamed, read twice a paste") << "-@0 w@0 +@100 x@1010 x@1014 x@1410 x@1414" << "1084 1484";
+    QTest::newRow("window back before the end: dropped, no advance") << "w@0 x@1010#1 -@1040 +@1300" << "";
+    QTest::newRow("option off before the end: dropped, no advance") << "w@0 x@1010#1 off@1040 on@1200" << "";
+    QTest::newRow("a poller behind: nothing pending, no look")
+        << "-@0 x@50#9 x@550#9 +@600 x@1050#9 x@1550#9 x@2050#9" << "";
+  }
+  void looksWhenThePasteIsOver() {
+    QFETCH(QString, script);
+    QFETCH(QString, advances);
+    QCOMPARE(RunByEvents(script), advances);
   }
 };
 
