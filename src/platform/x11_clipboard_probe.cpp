@@ -2,7 +2,7 @@
 #include "platform/x11_clipboard_probe.h"
 
 #include "common/monotonic_clock.h"
-#include "platform/xcb_atom.h"
+#include "platform/xcb_util.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>
