@@ -4,6 +4,7 @@
 #include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
 #include "platform/wayland/data_control_api.h"
+#include "platform/wayland/event_loop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -80,32 +81,14 @@ class WaylandKeeper {
   // Serves pastes until another program took the clipboard; pastes begun
   // before that get a little longer to finish.
   int Run() {
-    const int fd = wl_display_get_fd(display_);
     while (source_ || (!writes_.empty() && Clock::now() < cancelledAt_ + kGraceAfterCancel)) {
       if (finished_) return 0;  // data control went away: nothing more to serve
-      while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) return 1;
-      }
-      bool flushBlocked = false;
-      if (wl_display_flush(display_) < 0) {
-        if (errno != EAGAIN) {
-          wl_display_cancel_read(display_);
-          return 1;
-        }
-        flushBlocked = true;
-      }
-      std::vector<pollfd> fds{{fd, static_cast<short>(POLLIN | (flushBlocked ? POLLOUT : 0)), 0}};
+      wayland::PreparedRead turn(display_);
+      if (turn.Lost()) return 1;
+      // Built after the queued events ran: a paste they started is waited on too.
+      std::vector<pollfd> fds;
       for (const Write& w : writes_) fds.push_back({w.fd, POLLOUT, 0});
-      if (poll(fds.data(), fds.size(), PollTimeoutMs()) < 0 && errno != EINTR) {
-        wl_display_cancel_read(display_);
-        return 1;
-      }
-      if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-        if (wl_display_read_events(display_) < 0) return 1;
-      } else {
-        wl_display_cancel_read(display_);
-      }
-      if (wl_display_dispatch_pending(display_) < 0) return 1;
+      if (!turn.Wait(fds, PollTimeoutMs())) return 1;
       ServiceWrites();
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
 #include "keeper/selection_text.h"
+#include "platform/xcb_util.h"
 
 #include <xcb/xcb.h>
 
@@ -15,10 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,11 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
+using x11::Owned;
 
 struct Atoms {
   xcb_atom_t clipboard = XCB_NONE, targets = XCB_NONE, timestamp = XCB_NONE, multiple = XCB_NONE,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/clipboard_keeper.h"
 
+#include "common/unique_fd.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,22 +25,6 @@ namespace platform {
 namespace {
 
 constexpr char kKeeperName[] = "taltrove-keeper";
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, const char* data, qsizetype size) {
   while (size > 0) {
@@ -74,13 +60,13 @@ bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chro
   // The text travels in an anonymous in-memory file on the keeper's standard
   // input: never on a command line or in the environment, where other users
   // could read it, and written whole without waiting for the reader.
-  Fd text(memfd_create("taltrove-text", MFD_CLOEXEC));
+  UniqueFd text(memfd_create("taltrove-text", MFD_CLOEXEC));
   if (text.get() < 0 || !WriteAll(text.get(), utf8.constData(), utf8.size()) || lseek(text.get(), 0, SEEK_SET) != 0)
     return false;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  Fd answer(pipeFds[0]);
-  Fd answerEnd(pipeFds[1]);
+  UniqueFd answer(pipeFds[0]);
+  UniqueFd answerEnd(pipeFds[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -3,6 +3,7 @@
 // What the main window needs from the desktop, behind one seam so that tests
 // can hand in fakes. Each method states its contract in one line.
 
+#include "common/monotonic_clock.h"
 #include "platform/clipboard_reader.h"
 
 #include <QByteArray>
@@ -46,12 +47,6 @@ class Dialog {
   virtual bool ShowOpen(QWidget* parent) = 0;
   virtual bool ShowSave(QWidget* parent) = 0;
 };
-
-// Milliseconds on a monotonic clock.
-inline qint64 MonotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Another client's request for the clipboard this program owns.
 struct ClipboardRequest {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11_clipboard_probe.h"
 
-#include "platform/xcb_atom.h"
+#include "common/monotonic_clock.h"
+#include "platform/xcb_util.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -12,11 +13,6 @@
 namespace {
 
 using x11::InternAtom;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
@@ -89,7 +85,7 @@ void X11ClipboardProbe::SendRequest() {
 }
 
 bool X11ClipboardProbe::AnswerArrived(int waitMs) {
-  const int64_t end = NowMs() + waitMs;
+  const int64_t end = MonotonicMs() + waitMs;
   bool answered = false;
   for (;;) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
@@ -105,7 +101,7 @@ bool X11ClipboardProbe::AnswerArrived(int waitMs) {
       return true;
     }
     if (xcb_connection_has_error(connection_)) return false;
-    const int64_t left = end - NowMs();
+    const int64_t left = end - MonotonicMs();
     if (left <= 0) return false;
     pollfd pfd{xcb_get_file_descriptor(connection_), POLLIN, 0};
     poll(&pfd, 1, static_cast<int>(left));

@@ -2,7 +2,7 @@
 #include "platform/x11_clipboard_reader.h"
 
 #include "common/clipboard_types.h"
-#include "platform/xcb_atom.h"
+#include "platform/xcb_util.h"
 
 #include <QGuiApplication>
 
@@ -37,17 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using x11::InternAtom;
-
-template <typename T>
-struct Freed {
-  T* p;
-  explicit Freed(T* q) : p(q) {}
-  ~Freed() { std::free(p); }
-  Freed(const Freed&) = delete;
-  Freed& operator=(const Freed&) = delete;
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
+using x11::Owned;
 
 // A new owner of CLIPBOARD, as XFixes announced it.
 struct Change {
@@ -88,7 +78,7 @@ class Session {
     const auto end = Clock::now() + step_;
     for (;;) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-        Freed<xcb_generic_event_t> owned(event);
+        Owned<xcb_generic_event_t> owned(event);
         if (Take(event)) continue;
         if (match(event)) return true;
       }
@@ -160,14 +150,14 @@ class Session {
   }
 
   std::optional<Answer> GetAndDelete() {
-    Freed<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr));
     if (!reply) return std::nullopt;
     Answer answer;
     answer.type = reply->type;
     answer.format = reply->format;
-    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.p));
-    answer.data.assign(bytes, static_cast<size_t>(xcb_get_property_value_length(reply.p)));
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    answer.data.assign(bytes, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
     return answer;
   }
 
@@ -234,7 +224,7 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::Connect(const Options& o
     return nullptr;
   }
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
-  Freed<xcb_xfixes_query_version_reply_t> version(
+  Owned<xcb_xfixes_query_version_reply_t> version(
       extension && extension->present ? xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr)
                                       : nullptr);
   if (!version) {
@@ -245,9 +235,9 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::Connect(const Options& o
                                               InternAtom(c, "INCR"),
                                               InternAtom(c, clipboard_types::kPasswordManagerHint), {}, {}});
   for (std::size_t i = 0; i < atoms->text.size(); ++i)
-    atoms->text[i] = InternAtom(c, clipboard_types::kX11ReadOrder[i].data());
+    atoms->text[i] = InternAtom(c, clipboard_types::kX11ReadOrder[i]);
   for (int i = 0; i < 8; ++i)
-    atoms->properties[i] = InternAtom(c, ("TALTROVE_WATCH" + std::to_string(i)).c_str());
+    atoms->properties[i] = InternAtom(c, "TALTROVE_WATCH" + std::to_string(i));
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const uint32_t window = xcb_generate_id(c);
   const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -385,7 +375,7 @@ void X11ClipboardReader::Run() {
       return;
     }
     if (readOnce_.exchange(false)) {
-      Freed<xcb_get_selection_owner_reply_t> owner(
+      Owned<xcb_get_selection_owner_reply_t> owner(
           xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, a.clipboard), nullptr));
       if (!owner || owner->owner == XCB_NONE) {
         emit finishedReadOnce(static_cast<bool>(owner), QString());

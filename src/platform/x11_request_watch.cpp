@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11_request_watch.h"
 
+#include "platform/xcb_util.h"
+
 #include <QGuiApplication>
 
 #include <xcb/res.h>
@@ -46,14 +48,7 @@ std::unique_ptr<X11RequestWatch> X11RequestWatch::Install(std::function<void()> 
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* c = x11 ? x11->connection() : nullptr;
   if (!c) return nullptr;
-  auto intern = [c](std::string_view name) -> quint32 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const quint32 atom = reply->atom;
-    std::free(reply);
-    return atom;
-  };
+  auto intern = [c](std::string_view name) -> quint32 { return x11::InternAtom(c, name); };
   const quint32 clipboard = intern("CLIPBOARD");
   if (clipboard == XCB_ATOM_NONE) return nullptr;
   std::unique_ptr<X11RequestWatch> watch(

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_files/file_save.h"
 
+#include "common/unique_fd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,25 +50,6 @@ QString ChangedMeanwhile(bool removed) {
   return removed ? QStringLiteral("保存の途中で、ほかのプログラムがファイルを削除しました。")
                  : QStringLiteral("保存の途中で、ほかのプログラムがファイルを置き換えました。");
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // The close's own error: some file systems report a failed write only here.
-  int Close() {
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Pieces small enough that a test can stop a save between them.
 constexpr qsizetype kPiece = qsizetype{1} << 20;
@@ -196,7 +179,7 @@ std::optional<SaveOutcome> Replace(const QString& path, const QByteArray& target
   const QByteArray folder = FolderOf(target);
   Created temp = CreateBeside(folder, '.' + BaseOf(target), ".");
   if (temp.fd < 0) return std::nullopt;  // a folder we can't write, among others
-  FileDescriptor file(temp.fd);
+  UniqueFd file(temp.fd);
   auto drop = [&] { ::unlink(temp.name.constData()); };
   // Owner first: a change of owner clears the set-id bits that the mode then sets.
   struct stat st {};
@@ -284,7 +267,7 @@ SaveOutcome RewriteInPlace(const QString& path, const QByteArray& target, const 
     outcome.error = WriteFailure(path, SystemReason(errno) + kUnchanged);
     return outcome;
   }
-  FileDescriptor file(fd);
+  UniqueFd file(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     outcome.error = WriteFailure(path, SystemReason(errno));

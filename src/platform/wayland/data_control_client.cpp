@@ -5,6 +5,7 @@
 #include "platform/wayland/offer_types.h"
 
 #include "platform/wayland/data_control_api.h"
+#include "platform/wayland/event_loop.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -88,7 +89,6 @@ struct DataControlClient::Impl {
     Clock::time_point deadline;
   };
   std::vector<Write> writes;
-  bool flushBlocked = false;
 
   static void Global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
     auto* d = static_cast<Impl*>(data);
@@ -293,20 +293,10 @@ struct DataControlClient::Impl {
         wl_display_roundtrip(display);  // the last selection reaches the compositor
         break;
       }
-      while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) return Lost();
-      }
-      flushBlocked = false;
-      if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-          wl_display_cancel_read(display);
-          return Lost();
-        }
-        flushBlocked = true;
-      }
-      std::vector<pollfd> fds;
-      fds.push_back({wl_display_get_fd(display), short(POLLIN | (flushBlocked ? POLLOUT : 0)), 0});
-      fds.push_back({wakeFd, POLLIN, 0});
+      PreparedRead turn(display);
+      if (turn.Lost()) return Lost();
+      // Built after the queued events ran: the pipes they opened are polled too.
+      std::vector<pollfd> fds{{wakeFd, POLLIN, 0}};
       std::optional<Clock::time_point> next;
       auto sooner = [&](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
       for (const Read& r : reads) {
@@ -323,17 +313,8 @@ struct DataControlClient::Impl {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
         timeout = int(std::max<long long>(0, left));
       }
-      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
-        wl_display_cancel_read(display);
-        return Lost();
-      }
-      if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-        if (wl_display_read_events(display) < 0) return Lost();
-      } else {
-        wl_display_cancel_read(display);
-      }
-      if (wl_display_dispatch_pending(display) < 0) return Lost();
-      if (fds[1].revents & POLLIN) {
+      if (!turn.Wait(fds, timeout)) return Lost();
+      if (fds[0].revents & POLLIN) {
         uint64_t count;
         [[maybe_unused]] const ssize_t n = read(wakeFd, &count, sizeof count);
       }
