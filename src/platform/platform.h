@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
