@@ -55,7 +55,11 @@ bash "$root/scripts/check_package.sh" --deb "$deb" "$root/build-test"
 phase "rest of the sanitizer build"
 wait "$asan_build" || { cat "$asan_log" >&2; echo "the sanitizer build failed" >&2; exit 1; }
 phase "tests with sanitizers"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+# Qt 6.8 keeps what it allocated for its desktop-portal query unfreed when the
+# program ends before the answer comes (344 bytes, inside Qt Gui's Unix
+# services); without that query nothing is left, and no leak of ours is hidden.
+QT_NO_XDG_DESKTOP_PORTAL=1 \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L sanitize
