@@ -99,7 +99,7 @@ int RunCase(const QString& route, int megabytes) {
     const qint64 whole = form.Tx->document()->characterCount() - 1 + form.Tx->document()->blockCount() - 1;
     meter.Start();
     form.Tx->setTextCursor(all);
-    while (form.LastText.size() != whole) QTest::qWait(5);
+    while (form.Transfer.LastText.size() != whole) QTest::qWait(5);
     const qint64 sent = meter.Elapsed();
     const qint64 sendStall = meter.Longest();
     meter.Start();

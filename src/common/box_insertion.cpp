@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
-#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -101,7 +100,7 @@ QString Inserter::Insert(QTextDocument& document, int position, int replaced, co
     InsertInPieces(document, position, replaced, box_text::Incoming(text), lead);
     return {};
   }
-  const QSignalBlocker pause(tick_);
+  const BusyHold::Scope busy(hold_);
   WaitCursor wait;
   struct Converted {
     std::optional<QString> text;

@@ -3,9 +3,11 @@
 // The one way large texts go into the text box, whatever brings them (a file,
 // a paste, a drop, a clipping the watch collected): converted off the window's
 // thread, inserted a piece at a time as one undo step with the window painting
-// in between, a busy cursor at once, and the exchange's tick waiting
-// meanwhile, as it would for a command that ran without handing control back.
-// A text that would not fit in memory is refused before the box is touched.
+// in between, a busy cursor at once, and the exchange held meanwhile (see
+// busy_hold.h). A text that would not fit in memory is refused before the box
+// is touched.
+
+#include "common/busy_hold.h"
 
 #include <QCursor>
 #include <QEventLoop>
@@ -67,12 +69,12 @@ qint64 BytesAvailable();
 // What a refused text is told with: why it did not go in.
 QString NoRoomMessage(qsizetype units);
 
-// The long way in for one text, with the tick to hold while it goes in.
+// The long way in for one text, with the exchange to hold while it goes in.
 class Inserter {
  public:
-  // `tick` (may be null) is the exchange's timer; its signals wait.
-  explicit Inserter(QObject* tick = nullptr) : tick_(tick) {}
-  QObject* Tick() const { return tick_; }
+  // `hold` (may be null) is the exchange's; taken while a large text goes in.
+  explicit Inserter(BusyHold* hold = nullptr) : hold_(hold) {}
+  BusyHold* Hold() const { return hold_; }
 
   // Puts `text` (converted for the box on a worker thread when large) in place
   // of `replaced` code units at `position` (all when negative), after `lead`.
@@ -88,7 +90,7 @@ class Inserter {
   };
 
  private:
-  QObject* tick_;
+  BusyHold* hold_;
 };
 
 }  // namespace box_insertion

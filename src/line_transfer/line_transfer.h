@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The 100 ms exchange between the text box and the clipboard: what was last
-// sent or collected, whether the window was active at the previous tick, and
-// what the last tick computed. While the window is away and the watch is on,
-// other programs' texts arrive from the platform's clipboard reader, read off
-// the window's thread, and go into the box at the next tick; where there is no
-// reader, the tick reads the clipboard.
+// The 100 ms exchange between the text box and the clipboard: the tick's work
+// and its state (what was last sent or collected, whether the window was
+// active at the previous tick, the options the tick reads, what the last tick
+// computed) and the hold that makes it wait. While the window is away and the
+// watch is on, other programs' texts arrive from the platform's clipboard
+// reader, read off the window's thread, and go into the box at the next tick;
+// where there is no reader, the tick reads the clipboard. What it sends it
+// reports as Sent; showing it is the window's business.
 
+#include "common/busy_hold.h"
 #include "line_transfer/next_line_on_paste.h"
 #include "platform/platform.h"
 
@@ -16,7 +19,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class QPlainTextEdit;
@@ -24,30 +26,39 @@ namespace box_insertion {
 class Inserter;
 }
 class QWidget;
-class StatusPanel;
 
 class LineTransfer : public QObject {
   Q_OBJECT
 
  public:
-  // The options the next tick reads.
+  // The options the tick reads.
   struct Options {
-    int columns = 60;
-    bool fold = true;
-    bool addBreak = true;
-    bool watch = false;
-    bool nextOnPaste = false;  // a paste elsewhere moves on to the next line
+    int Columns = 60;          // line width in half-width cells, >= 10
+    bool Fold = true;          // fold the sent line at Columns
+    bool AddBreak = true;      // end the sent line with CR LF
+    bool Watch = false;        // collect clipboard texts while inactive
+    bool NextOnPaste = false;  // a paste elsewhere moves on to the next line
   };
 
-  LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options);
-  // The box whose caret line is sent and the panel that shows it.
-  void Attach(QPlainTextEdit* tx, StatusPanel* panel1);
+  LineTransfer(Platform& platform, const QWidget* window);
+  // The box whose caret line is sent.
+  void Attach(QPlainTextEdit* tx);
 
   bool WasActive = false;  // active at the previous tick
   QString LastText;        // last text put on or taken from the clipboard
 
+  const Options& Opts() const { return options_; }
+  // Emits OptionsChanged, whether or not anything changed.
+  void SetOptions(const Options& options);
+  void SetColumns(int columns);
+
+  // Taken by whatever must not meet a tick halfway; while held the tick does nothing.
+  BusyHold& Hold() { return hold_; }
+  bool Held() const { return hold_.Held(); }
+
   void SendLine();
-  void Tick();
+  // False, having done nothing, while held.
+  bool Tick();
   // Between ticks: once another program's paste is over, the next line goes
   // out at once, so fast pastes each get their own line.
   void PasteCheck();
@@ -57,10 +68,13 @@ class LineTransfer : public QObject {
   std::optional<qint64> PasteLookIn();
 
   // How collected texts go into the box (a large one as a file does); without
-  // one, they go in at once and the tick is not held.
+  // one, they go in at once.
   box_insertion::Inserter* Insertion = nullptr;
 
  signals:
+  // Just before each write of `text` to the clipboard, a retried one included.
+  void Sent(const QString& text);
+  void OptionsChanged();
   // A collected text did not go into the box (LastText still took it, so it
   // is not tried again); `why` says so in words for the user.
   void Refused(const QString& why);
@@ -76,10 +90,10 @@ class LineTransfer : public QObject {
 
   Platform& platform_;
   const QWidget* window_;
-  std::function<Options()> options_;
+  Options options_;
+  BusyHold hold_;
   std::chrono::steady_clock::time_point lastActive_{};  // the last tick that found the window active
   QPlainTextEdit* tx_ = nullptr;
-  StatusPanel* panel1_ = nullptr;
   ClipboardReader* reader_ = nullptr;  // connected once the watch is first on
   bool readerTried_ = false;
   NextLineOnPaste nextLine_;

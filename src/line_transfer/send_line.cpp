@@ -5,10 +5,8 @@
 #include "common/box_text.h"
 #include "line_transfer/fold_caret_line.h"
 #include "line_transfer/line_transfer.h"
-#include "main_window/status_panel.h"
 
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,9 +24,9 @@ bool SameText(const QString& a, const QString& b) {
 // A selection of many megabytes, taken from the document's whole text (a
 // fraction of the cost of the cursor's selectedText) on a worker thread while
 // the window paints. Nothing changes the document meanwhile: user input
-// waits and the tick (`tick`) is held.
-QString LargeSelection(const QTextDocument& document, int start, int end, QObject* tick) {
-  const QSignalBlocker pause(tick);
+// waits and the exchange is held.
+QString LargeSelection(const QTextDocument& document, int start, int end, BusyHold& hold) {
+  const BusyHold::Scope busy(&hold);
   return box_insertion::OffGuiThread([&document, start, end] {
     QString text = document.toRawText();
     text.truncate(end);
@@ -38,11 +36,11 @@ QString LargeSelection(const QTextDocument& document, int start, int end, QObjec
 }
 
 // The text the clipboard receives, as the box holds it: lines joined by CR LF.
-QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak, QObject* tick) {
+QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBreak, BusyHold& hold) {
   if (cursor.hasSelection()) {
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
-    if (end - start >= box_insertion::kLarge) return LargeSelection(*cursor.document(), start, end, tick);
+    if (end - start >= box_insertion::kLarge) return LargeSelection(*cursor.document(), start, end, hold);
     return box_text::Outgoing(cursor.selectedText());
   }
   // The box keeps each line as one block, so the caret line is the caret's
@@ -52,71 +50,82 @@ QString CurrentOut(const QTextCursor& cursor, int columns, bool fold, bool addBr
 
 }  // namespace
 
-LineTransfer::LineTransfer(Platform& platform, const QWidget* window, std::function<Options()> options)
-    : platform_(platform), window_(window), options_(std::move(options)), nextLine_(platform) {}
+LineTransfer::LineTransfer(Platform& platform, const QWidget* window)
+    : platform_(platform), window_(window), nextLine_(platform) {}
 
-void LineTransfer::Attach(QPlainTextEdit* tx, StatusPanel* panel1) {
+void LineTransfer::Attach(QPlainTextEdit* tx) {
   tx_ = tx;
-  panel1_ = panel1;
   connect(tx_->document(), &QTextDocument::contentsChange, this, [this] { ++edits_; });
 }
 
+void LineTransfer::SetOptions(const Options& options) {
+  options_ = options;
+  emit OptionsChanged();
+}
+
+void LineTransfer::SetColumns(int columns) {
+  Options options = options_;
+  options.Columns = columns;
+  SetOptions(options);
+}
+
 void LineTransfer::SendLine() {
-  const Options options = options_();
+  const Options options = options_;
   const QTextCursor cursor = tx_->textCursor();
   SendCache& cache = sendCache_;
   if (cache.edits != edits_ || cache.position != cursor.position() || cache.anchor != cursor.anchor() ||
-      cache.columns != options.columns || cache.fold != options.fold || cache.addBreak != options.addBreak) {
-    cache.out = CurrentOut(cursor, options.columns, options.fold, options.addBreak,
-                           Insertion ? Insertion->Tick() : nullptr);
+      cache.columns != options.Columns || cache.fold != options.Fold || cache.addBreak != options.AddBreak) {
+    cache.out = CurrentOut(cursor, options.Columns, options.Fold, options.AddBreak, hold_);
     cache.edits = edits_;
     cache.position = cursor.position();
     cache.anchor = cursor.anchor();
-    cache.columns = options.columns;
-    cache.fold = options.fold;
-    cache.addBreak = options.addBreak;
+    cache.columns = options.Columns;
+    cache.fold = options.Fold;
+    cache.addBreak = options.AddBreak;
   }
   const QString& out = cache.out;
   if (SameText(out, LastText)) return;
-  panel1_->setText(out);
+  emit Sent(out);
   if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
   nextLine_.Wrote();
 }
 
-void LineTransfer::Tick() {
-  const Options options = options_();
+bool LineTransfer::Tick() {
+  if (hold_.Held()) return false;
+  const Options options = options_;
   const bool active = platform_.IsActiveWindow(window_);
   if (active) lastActive_ = std::chrono::steady_clock::now();
-  pasteCheck(options.nextOnPaste, active);
+  pasteCheck(options.NextOnPaste, active);
   // The reader is there before the window is left, so it knows what changed since.
-  if (options.watch && !reader_) connectReader();
+  if (options.Watch && !reader_) connectReader();
   if (WasActive || active) {
     disarm();  // what others copy while the window is in use is not collected later
     arrived_.clear();
     SendLine();
     WasActive = active;
-    if (!active && options.watch) arm();
-    return;
+    if (!active && options.Watch) arm();
+    return true;
   }
-  if (!options.watch) {
+  if (!options.Watch) {
     disarm();
     arrived_.clear();
-    return;
+    return true;
   }
   arm();
   if (reader_) {
     // Taken in at the tick, so they wait while the tick does (a file going into the box).
     const QStringList arrived = std::exchange(arrived_, {});
     for (const QString& clip : arrived) collect(clip);
-    return;
+    return true;
   }
   // No reader on this desktop: look at the clipboard on each tick.
   const std::optional<QString> clip = platform_.ReadClipboard();
   if (clip) collect(*clip);
+  return true;
 }
 
-void LineTransfer::PasteCheck() { pasteCheck(options_().nextOnPaste, platform_.IsActiveWindow(window_)); }
+void LineTransfer::PasteCheck() { pasteCheck(options_.NextOnPaste, platform_.IsActiveWindow(window_)); }
 
 std::optional<qint64> LineTransfer::PasteLookIn() {
   const std::optional<qint64> at = nextLine_.NextLook();
@@ -150,7 +159,7 @@ void LineTransfer::disarm() {
 void LineTransfer::received(const QString& clip) {
   // The window came back before the tick noticed (or the watch was turned
   // off): the text is not the watch's.
-  if (!options_().watch || platform_.IsActiveWindow(window_)) {
+  if (!options_.Watch || platform_.IsActiveWindow(window_)) {
     disarm();
     arrived_.clear();
     return;

@@ -48,16 +48,18 @@ class InLayoutScope {
 }  // namespace
 
 MainForm::MainForm(Platform& platform, QWidget* parent)
-    : QMainWindow(parent), Transfer(platform, this, [this] { return transferOptions(); }), platform_(platform) {
+    : QMainWindow(parent), Transfer(platform, this), platform_(platform) {
   tpp_ = common::TwipsPerPixel(platform_.PrimaryScreen().logicalDpi);
   setWindowTitle(QStringLiteral("Taltrove"));
   setWindowIcon(common::ProgramIcon());
   createTextBox();
   createMenus();
   createStatusBar();
-  Transfer.Attach(Tx, Panels[0]);
+  Transfer.Attach(Tx);
+  connect(&Transfer, &LineTransfer::Sent, Panels[0], &StatusPanel::setText);
+  connect(&Transfer, &LineTransfer::OptionsChanged, this, &MainForm::showOptions);
   createTimer();
-  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, Timer);
+  TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, &Transfer.Hold());
   createInsertion();
   // However the program ends: the exit command or closing the window.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
@@ -108,11 +110,11 @@ void MainForm::createTextBox() {
 QAction* MainForm::addToggle(QMenu* menu, const QString& caption, void (MainForm::*handler)()) {
   QAction* action = menu->addAction(caption);
   action->setCheckable(true);
-  // The handler decides the new state from the old one, as a click on an
-  // unchecked menu item would; Qt's own toggling is undone first.
-  connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
-    action->setChecked(!checked);
+  // The handler decides the new state from the stored one; the marks then
+  // show what is stored, whatever Qt's own toggling made of them.
+  connect(action, &QAction::triggered, this, [this, handler] {
     (this->*handler)();
+    showOptions();
   });
   return action;
 }
@@ -145,16 +147,13 @@ void MainForm::createMenus() {
   for (int width : {40, 60, 80}) {
     QAction* item = mnRX->addAction(QString::number(width));
     item->setCheckable(true);
-    connect(item, &QAction::triggered, this, [this, item, width] {
-      item->setChecked(false);  // SetColumns sets the marks itself
+    connect(item, &QAction::triggered, this, [this, width] {
       mnRXX_Click(width);
+      showOptions();  // also where nothing changed
     });
     mnRXX[width] = item;
   }
   mnRP = addToggle(mnR, QStringLiteral("貼り付けたら次の行へ"), &MainForm::mnRP_Click);
-  mnRC->setChecked(true);
-  mnRD->setChecked(true);
-  mnRS->setChecked(true);
 
   mnH = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   mnHV = mnH->addAction(QStringLiteral("バージョン情報(&V)"));
@@ -199,12 +198,12 @@ void MainForm::createTimer() {
   PasteLook->setTimerType(Qt::PreciseTimer);
   connect(PasteLook, &QTimer::timeout, this, &MainForm::PasteLook_Timer);
   platform_.NotifyClipboardRequests([this] {
-    if (NextOnPaste) PasteLook->start(0);
+    if (Transfer.Opts().NextOnPaste) PasteLook->start(0);
   });
 }
 
 void MainForm::armPasteLook() {
-  const std::optional<qint64> in = NextOnPaste ? Transfer.PasteLookIn() : std::nullopt;
+  const std::optional<qint64> in = Transfer.Opts().NextOnPaste ? Transfer.PasteLookIn() : std::nullopt;
   if (in)
     PasteLook->start(static_cast<int>(std::min<qint64>(*in, std::numeric_limits<int>::max())));
   else
@@ -220,10 +219,11 @@ void MainForm::stopTimers() {
 void MainForm::Form_Load() {
   common::CenterForm(*this, platform_.PrimaryScreen());
   Tx->setPlainText(QString());
-  Columns = 60;
-  AddBreak = true;
-  Fold = true;
-  ShowStatus = true;
+  LineTransfer::Options options = Transfer.Opts();
+  options.Columns = 60;
+  options.AddBreak = true;
+  options.Fold = true;
+  Transfer.SetOptions(options);
   SetColumns(60);
 }
 
@@ -254,13 +254,12 @@ static layout::WindowState StateOf(Qt::WindowStates states) {
 }
 
 void MainForm::SetColumns(int n) {
-  InLayoutScope scope(InLayout);
+  InLayoutScope scope(inLayout_);
   sizer_.SetMetrics(measureTextBox());
   const auto plan = sizer_.Request(n, width(), StateOf(windowState()));
   if (!plan) return;
-  for (auto& [w, item] : mnRXX) item->setChecked(false);
   if (plan->restore) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-  Columns = plan->columns;
+  int columns = plan->columns;
 
   if (plan->normal) {
     const int frameHeight = frameGeometry().height() - height();
@@ -270,15 +269,14 @@ void MainForm::SetColumns(int n) {
       resize(want);
       if (width() != want.width()) {
         // The toolkit's own limits: count what the window it allows shows.
-        Columns = layout::ClampColumns(sizer_.CellsShown(width()));
+        columns = layout::ClampColumns(sizer_.CellsShown(width()));
       } else if (isVisible() && windowHandle()) {
         sizer_.Asked(want.width());
       }
     }
   }
   layOutTextBox();
-  Panels[1]->setText(QString::number(Columns));
-  if (auto item = mnRXX.find(Columns); item != mnRXX.end()) item->second->setChecked(true);
+  Transfer.SetColumns(columns);  // panel 2 and the width marks follow
 }
 
 void MainForm::layOutTextBox() {
@@ -308,7 +306,7 @@ void MainForm::windowSystemReported(bool state) {
   QMetaObject::invokeMethod(
       this,
       [this, columns = action.columns] {
-        if (InLayout) return;
+        if (inLayout_) return;
         if (columns)
           SetColumns(columns);
         else
@@ -324,7 +322,7 @@ void MainForm::frameMayHaveChanged() {
     // again as framed, still for the initial size, widened to the right.
     common::CenterForm(*this, platform_.PrimaryScreen(), initialClient_.grownBy(sizer_.Frame()));
   }
-  if (!InLayout) layOutTextBox();
+  if (!inLayout_) layOutTextBox();
 }
 
 void MainForm::resizeEvent(QResizeEvent* event) {
@@ -338,7 +336,7 @@ void MainForm::moveEvent(QMoveEvent* event) {
 }
 
 void MainForm::Form_Resize() {
-  if (!InLayout) SetColumns(0);
+  if (!inLayout_) SetColumns(0);
 }
 
 void MainForm::Tx_KeyDown(int key, Qt::KeyboardModifiers) {
@@ -376,36 +374,38 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // Options and simple commands.
 
-void MainForm::mnRM_Click() {
-  const bool on = !mnRM->isChecked();
-  mnRM->setChecked(on);
-  Watch = on;
+void MainForm::toggle(bool LineTransfer::Options::*option) {
+  LineTransfer::Options options = Transfer.Opts();
+  options.*option = !(options.*option);
+  Transfer.SetOptions(options);
 }
 
-void MainForm::mnRC_Click() {
-  const bool on = !mnRC->isChecked();
-  mnRC->setChecked(on);
-  AddBreak = on;
-  Panels[2]->setEnabled(on);
+void MainForm::showOptions() {
+  // The one place the menu's marks and the panels follow the stored options.
+  const LineTransfer::Options& options = Transfer.Opts();
+  mnRM->setChecked(options.Watch);
+  mnRC->setChecked(options.AddBreak);
+  mnRD->setChecked(options.Fold);
+  mnRS->setChecked(ShowStatus());
+  mnRP->setChecked(options.NextOnPaste);
+  for (auto& [width, item] : mnRXX) item->setChecked(width == options.Columns);
+  Panels[1]->setText(QString::number(options.Columns));
+  Panels[2]->setEnabled(options.AddBreak);
 }
 
-void MainForm::mnRD_Click() {
-  const bool on = !mnRD->isChecked();
-  mnRD->setChecked(on);
-  Fold = on;
-}
+bool MainForm::ShowStatus() const { return !Stb->isHidden(); }
+
+void MainForm::mnRM_Click() { toggle(&LineTransfer::Options::Watch); }
+void MainForm::mnRC_Click() { toggle(&LineTransfer::Options::AddBreak); }
+void MainForm::mnRD_Click() { toggle(&LineTransfer::Options::Fold); }
 
 void MainForm::mnRS_Click() {
-  const bool on = !mnRS->isChecked();
-  mnRS->setChecked(on);
-  Stb->setVisible(on);
-  ShowStatus = on;
+  Stb->setVisible(!ShowStatus());
+  showOptions();
 }
 
 void MainForm::mnRP_Click() {
-  const bool on = !mnRP->isChecked();
-  mnRP->setChecked(on);
-  NextOnPaste = on;
+  toggle(&LineTransfer::Options::NextOnPaste);
   armPasteLook();
 }
 
@@ -424,7 +424,6 @@ void MainForm::closeEvent(QCloseEvent* event) {
 
 // Text files.
 
-QString MainForm::ReadTextFile() { return TextFiles->ReadTextFile(); }
 void MainForm::mnFO_Click() { TextFiles->Open(); }
 void MainForm::mnFA_Click() { TextFiles->Add(); }
 void MainForm::mnFS_Click() { TextFiles->Save(); }
@@ -453,14 +452,15 @@ void MainForm::replaceText(const QString& text) {
 void MainForm::SendLine() { Transfer.SendLine(); }
 
 void MainForm::Timer_Timer() {
-  Transfer.Tick();
-  armPasteLook();  // the tick may have taken requests in, or dropped a paste
+  // The tick may have taken requests in, or dropped a paste; while the
+  // exchange is held it does nothing at all.
+  if (Transfer.Tick()) armPasteLook();
 }
 
 void MainForm::PasteLook_Timer() {
   // A paste waits with the ticks while a file command or an insertion holds
-  // them, and goes through within 20 ms of the hold's end.
-  if (Timer->signalsBlocked()) {
+  // the exchange, and goes through within 20 ms of the hold's end.
+  if (Transfer.Held()) {
     PasteLook->start(20);
     return;
   }
@@ -471,7 +471,7 @@ void MainForm::PasteLook_Timer() {
 // Large texts from a paste, a drop or the watch.
 
 void MainForm::createInsertion() {
-  Insertion = std::make_unique<box_insertion::Inserter>(Timer);
+  Insertion = std::make_unique<box_insertion::Inserter>(&Transfer.Hold());
   auto* box = static_cast<TextBox*>(Tx);
   box->Insertion = Insertion.get();
   Transfer.Insertion = Insertion.get();

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's one main window. It owns every control and all state; the
-// handlers of each subsystem are its member functions, defined in
-// main_form.cpp and handing on to the subsystem's object, all but the version
-// command, which ver_box.cpp defines:
-//   main_window/   start-up, column layout, options, clear and exit
-//   line_transfer/ SendLine, the 100 ms tick and the paste timer (LineTransfer)
+// The program's one main window. Its controls, start-up, the column layout
+// and the options menu are its own; the rest of the work is the subsystems'
+// objects', to which its handlers (main_form.cpp) hand on, all but the
+// version command, which ver_box.cpp defines:
+//   line_transfer/ the clipboard exchange, its state and options, and the
+//                  hold that makes its tick wait (LineTransfer)
 //   text_files/    open, add and save (TextFileCommands)
+//   common/        large texts going into the box (box_insertion::Inserter)
 //   version_box/   the version command (mnHV_Click)
 // Platform facilities come in through `Platform`, so tests can drive the
 // window with fakes.
@@ -19,7 +20,6 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -41,19 +41,8 @@ class MainForm : public QMainWindow {
   explicit MainForm(Platform& platform, QWidget* parent = nullptr);
   ~MainForm() override;
 
-  // The clipboard exchange; WasActive and LastText are its state.
+  // The clipboard exchange: WasActive, LastText and the options live there.
   LineTransfer Transfer;
-
-  // State. The handlers read and write these directly.
-  bool& WasActive = Transfer.WasActive;  // active at the previous tick
-  bool InLayout = false;    // SetColumns is running: its own resizes are ignored
-  bool Watch = false;       // collect clipboard texts while inactive
-  bool AddBreak = false;    // end the sent line with CR LF
-  bool Fold = false;        // fold the sent line at Columns
-  bool ShowStatus = false;  // status bar shown
-  bool NextOnPaste = false;  // a paste elsewhere moves on to the next line
-  qint16 Columns = 0;       // line width in half-width cells, >= 10 once set
-  QString& LastText = Transfer.LastText;  // last text put on or taken from the clipboard
 
   // Controls.
   QPlainTextEdit* Tx = nullptr;
@@ -79,47 +68,40 @@ class MainForm : public QMainWindow {
   QMenu* mnH = nullptr;
   QAction* mnHV = nullptr;
 
-  // Start-up and layout (main_window/).
-  void Form_Load();
-  void Form_Resize();
-  void SetColumns(int n);  // 0: as many columns as the current width holds
-  void Tx_KeyDown(int key, Qt::KeyboardModifiers shift);
-  void mnRXX_Click(int index);
+  // Text files, and large texts from a paste, a drop or the watch, which go
+  // in as files do.
+  std::unique_ptr<TextFileCommands> TextFiles;
+  std::unique_ptr<box_insertion::Inserter> Insertion;
 
-  // Options and simple commands (main_window/).
+  // The status bar's visibility is the option itself.
+  bool ShowStatus() const;
+  // SetColumns is running: its own resizes are ignored.
+  bool InLayout() const { return inLayout_; }
+
+  void SetColumns(int n);  // 0: as many columns as the current width holds
+
+  // The commands, as the menus run them.
   void mnRM_Click();
   void mnRC_Click();
   void mnRD_Click();
   void mnRS_Click();
   void mnRP_Click();
-  void Stb_PanelClick(int panel);
-  void mnFC_Click();
-  void mnFX_Click();
-
-  // Clipboard exchange (line_transfer/).
-  void SendLine();
-  void Timer_Timer();
-  void PasteLook_Timer();
-
-  // Text files (text_files/).
-  std::unique_ptr<TextFileCommands> TextFiles;
-  QString ReadTextFile();
   void mnFO_Click();
   void mnFA_Click();
   void mnFS_Click();
-
-  // Large texts from a paste, a drop or the watch go in as files do.
-  std::unique_ptr<box_insertion::Inserter> Insertion;
-
-  // Version box (version_box/).
+  void mnFC_Click();
+  void mnFX_Click();
   void mnHV_Click();
+
+  // The exchange's handlers.
+  void SendLine();
+  void Timer_Timer();
+  void PasteLook_Timer();
 
   // Twips per device-independent pixel on the primary screen.
   double TwipsPerPixel() const { return tpp_; }
   // The width decisions, for a look from tests and the e2e report.
   const layout::WindowSizer& Sizer() const { return sizer_; }
-  // Outer (frame) width in twips.
-  double OuterWidthTwips() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -142,10 +124,21 @@ class MainForm : public QMainWindow {
   void windowSystemReported(bool state);
   void frameMayHaveChanged();
   void replaceText(const QString& text);
-  LineTransfer::Options transferOptions() const { return {Columns, Fold, AddBreak, Watch, NextOnPaste}; }
+  void toggle(bool LineTransfer::Options::*option);
+  void showOptions();
+
+  // Start-up and layout.
+  void Form_Load();
+  void Form_Resize();
+  void Tx_KeyDown(int key, Qt::KeyboardModifiers shift);
+  void mnRXX_Click(int index);
+  void Stb_PanelClick(int panel);
+  // Outer (frame) width in twips.
+  double OuterWidthTwips() const;
 
   Platform& platform_;
   double tpp_ = 15.0;
+  bool inLayout_ = false;
 
   layout::WindowSizer sizer_;
   QSize initialClient_;  // what Form_Load centred for

@@ -3,6 +3,7 @@
 
 #include "common/box_insertion.h"
 #include "common/box_text.h"
+#include "common/busy_hold.h"
 #include "platform/clipboard_reader.h"
 
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -45,7 +45,7 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 std::optional<QString> TextBox::readPaste(ClipboardReader& reader) {
-  const QSignalBlocker pause(Insertion ? Insertion->Tick() : nullptr);
+  const BusyHold::Scope busy(Insertion ? Insertion->Hold() : nullptr);
   box_insertion::WaitCursor wait;
   std::optional<QString> text;
   QEventLoop loop;

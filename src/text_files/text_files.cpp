@@ -3,10 +3,10 @@
 
 #include "common/box_insertion.h"
 #include "common/box_text.h"
+#include "common/busy_hold.h"
 #include "platform/platform.h"
 
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -24,8 +24,8 @@ void InsertInPieces(QPlainTextEdit& box, int position, const QString& text, bool
 
 }  // namespace
 
-TextFileCommands::TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick)
-    : window_(window), box_(box), platform_(platform), tick_(tick) {}
+TextFileCommands::TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, BusyHold* hold)
+    : window_(window), box_(box), platform_(platform), hold_(hold) {}
 
 QString TextFileCommands::ReadTextFile() {
   Dialog& dialog = platform_.FileDialog();
@@ -35,7 +35,7 @@ QString TextFileCommands::ReadTextFile() {
   if (path.isEmpty()) return {};
   text_files::ReadResult read;
   {
-    const QSignalBlocker pause(tick_);
+    const BusyHold::Scope busy(hold_);
     WaitCursor wait;
     read = OffGuiThread([&reader = Reader, path] {
       text_files::ReadResult r = reader(path);
@@ -54,7 +54,7 @@ QString TextFileCommands::ReadTextFile() {
 void TextFileCommands::Open() {
   const QString text = ReadTextFile();
   if (text.isNull()) return;  // the box keeps what the user had
-  const QSignalBlocker pause(tick_);
+  const BusyHold::Scope busy(hold_);
   WaitCursor wait;
   // One step in the box's undo history, unlike setPlainText.
   InsertInPieces(box_, 0, text, true);
@@ -69,7 +69,7 @@ void TextFileCommands::Add() {
   // a clipping into the box while it was open.
   const QString text = ReadTextFile();
   if (text.isEmpty()) return;
-  const QSignalBlocker pause(tick_);
+  const BusyHold::Scope busy(hold_);
   WaitCursor wait;
   InsertInPieces(box_, box_.textCursor().selectionStart(), text, false);
 }
@@ -81,14 +81,14 @@ void TextFileCommands::Save() {
   const QString path = dialog.FileName;
   if (path.isEmpty()) return;
   // The text as it is now; line breaks, encoding and writing are done off
-  // the GUI thread with the exchange paused, as while a file is read.
+  // the GUI thread with the exchange held, as while a file is read.
   struct Prepared {
     QString text;
     cp932::Encoded encoded;
   };
   Prepared prepared;
   {
-    const QSignalBlocker pause(tick_);
+    const BusyHold::Scope busy(hold_);
     WaitCursor wait;
     // The raw text, not toPlainText(): that one also turns no-break spaces into spaces.
     prepared = OffGuiThread([raw = box_.document()->toRawText()] {
@@ -105,7 +105,7 @@ void TextFileCommands::Save() {
     return;
   QString error;
   {
-    const QSignalBlocker pause(tick_);
+    const BusyHold::Scope busy(hold_);
     WaitCursor wait;
     error = OffGuiThread([&writer = Writer, &path, &encoded] { return writer(path, encoded.bytes); });
   }

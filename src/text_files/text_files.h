@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Open, add and save of code page 932 text files, on the text box and through
-// the platform's file dialog. MainForm's menu handlers call these.
+// the platform's file dialog. MainForm's menu handlers hand on to these.
 
 #include "text_files/text_file_io.h"
 
@@ -9,20 +9,17 @@
 
 #include <functional>
 
+class BusyHold;
 class Platform;
-class QObject;
 class QPlainTextEdit;
 class QWidget;
 
 class TextFileCommands {
  public:
-  // `window` parents the dialogs and messages; `box` is the text box; the
-  // signals of `tick` (the exchange's timer, may be null) wait while a file
-  // is read and goes into the box, or is encoded and written, as they would
-  // for a command that ran without handing control back: nothing is
-  // collected into a text that is about to be replaced, nor a half-loaded
-  // line sent.
-  TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, QObject* tick);
+  // `window` parents the dialogs and messages; `box` is the text box; `hold`
+  // (the exchange's, may be null) is taken while a file is read and goes into
+  // the box, or is encoded and written.
+  TextFileCommands(QWidget& window, QPlainTextEdit& box, Platform& platform, BusyHold* hold);
 
   // Shows the open dialog and reads the chosen file, off the GUI thread. A
   // null string when nothing was read (cancelled, or failed and reported);
@@ -41,5 +38,5 @@ class TextFileCommands {
   QWidget& window_;
   QPlainTextEdit& box_;
   Platform& platform_;
-  QObject* tick_;
+  BusyHold* hold_;
 };

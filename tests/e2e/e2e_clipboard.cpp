@@ -77,7 +77,7 @@ void E2eClipboard::init() {
   setWatch(false);
   QVERIFY(e2e::Activate(*form_));
   form_->Tx->setFocus();
-  if (form_->Columns != 60) form_->SetColumns(60);
+  if (form_->Transfer.Opts().Columns != 60) form_->SetColumns(60);
   // A line that differs from whatever was sent last, so the empty line
   // after it goes out again even when the clipboard changed since.
   form_->Tx->setPlainText(QStringLiteral("init"));
@@ -87,8 +87,8 @@ void E2eClipboard::init() {
 }
 
 void E2eClipboard::setWatch(bool on) {
-  if (form_->Watch != on) form_->mnRM_Click();
-  QCOMPARE(form_->Watch, on);
+  if (form_->Transfer.Opts().Watch != on) form_->mnRM_Click();
+  QCOMPARE(form_->Transfer.Opts().Watch, on);
 }
 
 void E2eClipboard::cleanupTestCase() {
@@ -124,7 +124,7 @@ void E2eClipboard::selectionIsSentAsItIs() {
 
 void E2eClipboard::foldsAtTenColumns() {
   e2e::Key(QStringLiteral("F1"));
-  QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 10; }));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Transfer.Opts().Columns == 10; }));
   e2e::Type(QStringLiteral("0123456789AB"));
   waitForClipboard("0123456789\r\nAB\r\n");
 }

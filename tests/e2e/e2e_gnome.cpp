@@ -170,7 +170,7 @@ void E2eGnome::watchCollectsWaylandAndX11CopiesWhileUnfocused() {
   QVERIFY(activateForm());
   form_->Tx->clear();
   form_->mnRM_Click();
-  QVERIFY(form_->Watch);
+  QVERIFY(form_->Transfer.Opts().Watch);
   QVERIFY(form_->mnRM->isEnabled());
   QVERIFY(other_.Activate());
   QString expected;
@@ -189,7 +189,7 @@ void E2eGnome::watchCollectsWaylandAndX11CopiesWhileUnfocused() {
   QTest::qWait(500);
   QVERIFY2(Text(*form_).endsWith(expected) && Text(*form_).count(QStringLiteral("from wl-copy")) == 1, qPrintable(Text(*form_)));
   form_->mnRM_Click();
-  QVERIFY(!form_->Watch);
+  QVERIFY(!form_->Transfer.Opts().Watch);
 }
 
 void E2eGnome::lineSentAfterSwitchingAwayIsReadEverywhere() {
@@ -212,8 +212,8 @@ void E2eGnome::pasteLineAfterLineInAWaylandWindow() {
   const QStringList lines{QStringLiteral("line 1"), QStringLiteral("line 2"), QStringLiteral("line 3")};
   QVERIFY(activateForm());
   form_->Tx->setPlainText(lines.join(u'\n'));
-  if (!form_->NextOnPaste) form_->mnRP->trigger();
-  QVERIFY(form_->NextOnPaste);
+  if (!form_->Transfer.Opts().NextOnPaste) form_->mnRP->trigger();
+  QVERIFY(form_->Transfer.Opts().NextOnPaste);
   QTextCursor c = form_->Tx->textCursor();
   c.setPosition(0);
   form_->Tx->setTextCursor(c);
@@ -231,7 +231,7 @@ void E2eGnome::pasteLineAfterLineInAWaylandWindow() {
   QCOMPARE(pasted, lines.join(u'\n') + u'\n');
   QCOMPARE(form_->Tx->textCursor().block().blockNumber(), 2);
   form_->mnRP->trigger();
-  QVERIFY(!form_->NextOnPaste);
+  QVERIFY(!form_->Transfer.Opts().NextOnPaste);
 }
 
 void E2eGnome::exitsTextStaysAndTheKeeperEndsOnTheNextCopy() {

@@ -87,12 +87,12 @@ void E2eInputMethod::initTestCase() {
   form_ = std::make_unique<MainForm>(*platform_);
   QVERIFY(e2e::ShowActive(*form_));
   form_->Tx->setFocus();
-  QVERIFY(QTest::qWaitFor([&] { return form_->Columns == 60 && !form_->Sizer().AwaitingAnswer(); }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Transfer.Opts().Columns == 60 && !form_->Sizer().AwaitingAnswer(); }, 5000));
   // Nothing is being composed, so F1 reaches the box.
   e2e::Key(QStringLiteral("F1"));
-  QVERIFY2(QTest::qWaitFor([&] { return form_->Columns == 10 && form_->Sizer().OnGrid(form_->width(), 10) &&
+  QVERIFY2(QTest::qWaitFor([&] { return form_->Transfer.Opts().Columns == 10 && form_->Sizer().OnGrid(form_->width(), 10) &&
                                         !form_->Sizer().AwaitingAnswer(); }, 5000),
-           qPrintable(QString::number(form_->Columns)));
+           qPrintable(QString::number(form_->Transfer.Opts().Columns)));
   // Keys reach the box as typed until the input method has taken the window
   // (fcitx5 may take a moment) and, under ibus, until Mozc's on key: Mozc
   // starts there with conversion off. Type "a" until it composes.

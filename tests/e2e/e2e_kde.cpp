@@ -201,7 +201,7 @@ void E2eKde::pasteLineAfterLine() {
   form_->Tx->setTextCursor(c);
   QVERIFY(WaitForPaste("line 1\r\n"));
   form_->mnRP->trigger();
-  QVERIFY(form_->NextOnPaste);
+  QVERIFY(form_->Transfer.Opts().NextOnPaste);
   QVERIFY(focusOther());
   QTest::qWait(1000);  // past the reads that follow a change
   other_.process.readAllStandardOutput();
@@ -224,7 +224,7 @@ void E2eKde::pasteLineAfterLine() {
   QCOMPARE(WlPaste(), QByteArray("line 4\r\n"));
   QVERIFY(QTest::qWaitFor([&] { return form_->Tx->textCursor().block().blockNumber() == 3; }, 2000));
   form_->mnRP->trigger();
-  QVERIFY(!form_->NextOnPaste);
+  QVERIFY(!form_->Transfer.Opts().NextOnPaste);
 }
 
 void E2eKde::watchCollectsInOrderWhileUnfocused() {
@@ -232,7 +232,7 @@ void E2eKde::watchCollectsInOrderWhileUnfocused() {
   form_->Tx->setPlainText(QStringLiteral("start"));
   QVERIFY(WaitForPaste("start\r\n"));
   form_->mnRM_Click();
-  QVERIFY(form_->Watch);
+  QVERIFY(form_->Transfer.Opts().Watch);
   QVERIFY(focusOther());
   QTest::qWait(300);
   QCOMPARE(Text(*form_), QStringLiteral("start"));  // our own send stays out
@@ -245,7 +245,7 @@ void E2eKde::watchCollectsInOrderWhileUnfocused() {
   QTest::qWait(300);
   QCOMPARE(Text(*form_), expected);
   form_->mnRM_Click();
-  QVERIFY(!form_->Watch);
+  QVERIFY(!form_->Transfer.Opts().Watch);
 }
 
 void E2eKde::closeLeavesTheTextToTheKeeperUntilTheNextCopy() {
@@ -296,7 +296,7 @@ void E2eKde::rowsHoldExactlyColumnsCells() {
                [&] {
                  seen = e2e::kwin::ClientWidth(QCoreApplication::applicationPid());
                  drawn = form.windowHandle()->frameMargins();
-                 return form.Columns == columns && seen == width;
+                 return form.Transfer.Opts().Columns == columns && seen == width;
                },
                5000),
            qPrintable(QStringLiteral("KWin's client width %1, expected %2 (Qt's own frame: %3 + %4 px)")

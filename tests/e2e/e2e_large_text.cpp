@@ -94,7 +94,7 @@ void E2eLargeText::initTestCase() {
   QVERIFY(other_.Start());
   QVERIFY(other_.Activate());  // its window is up, and takes the focus only when told from now on
   form_->mnRM_Click();  // the watch on; it collects only while the window is away
-  QVERIFY(form_->Watch);
+  QVERIFY(form_->Transfer.Opts().Watch);
 }
 
 void E2eLargeText::cleanupTestCase() {

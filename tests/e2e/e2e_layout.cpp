@@ -29,14 +29,14 @@ namespace {
 
 // On the grid for `columns`, and no request waiting for its answer.
 bool Settled(const MainForm& form, int columns) {
-  return form.Columns == columns && form.Sizer().OnGrid(form.width(), columns) && !form.Sizer().AwaitingAnswer();
+  return form.Transfer.Opts().Columns == columns && form.Sizer().OnGrid(form.width(), columns) && !form.Sizer().AwaitingAnswer();
 }
 
 QString Describe(const MainForm& form) {
   return QStringLiteral("columns %1, client width %2 (grid %3), outer %4, awaiting answer %5")
-      .arg(form.Columns)
+      .arg(form.Transfer.Opts().Columns)
       .arg(form.width())
-      .arg(form.Sizer().WidthFor(form.Columns))
+      .arg(form.Sizer().WidthFor(form.Transfer.Opts().Columns))
       .arg(form.frameGeometry().width())
       .arg(form.Sizer().AwaitingAnswer());
 }
@@ -216,7 +216,7 @@ void E2eLayout::charactersWithoutACodeKeepTheGrid() {
   QFETCH(uint, wide);
   QFETCH(Drawn, drawn);
   MainForm& form = *form_;
-  if (form.Columns != columns) {
+  if (form.Transfer.Opts().Columns != columns) {
     e2e::Key(key);
     QVERIFY2(QTest::qWaitFor([&] { return Settled(form, columns); }, 5000), qPrintable(Describe(form)));
   }
@@ -283,7 +283,7 @@ void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   // Wider than the 1920-pixel screen and past the 16-bit twips limit.
   form.SetColumns(400);
   QTest::qWait(1500);
-  const int columns = form.Columns;
+  const int columns = form.Transfer.Opts().Columns;
   const int outer = form.frameGeometry().width();
   qInfo("asked for 400 columns (%d px); granted outer width %d px, %d columns", form.Sizer().WidthFor(400), outer, columns);
   QVERIFY2(columns >= 10, qPrintable(QString::number(columns)));
@@ -292,7 +292,7 @@ void E2eLayout::aRefusedWidthSnapsBackWithoutALoop() {
   QCOMPARE(columns, form.Sizer().CellsShown(form.width()));
   QTest::qWait(1000);
   QCOMPARE(form.frameGeometry().width(), outer);
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
   form.SetColumns(60);
   QVERIFY(QTest::qWaitFor([&] { return Settled(form, 60); }, 5000));
 }
@@ -314,9 +314,9 @@ void E2eLayout::maximisedThenAWidthFromTheMenu() {
   form.showMaximized();
   QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > 1000; }, 5000));
   // Only the inside follows: as many columns as the box shows.
-  QVERIFY2(QTest::qWaitFor([&] { return form.Columns == form.Sizer().CellsShown(form.width()); }, 5000), qPrintable(Describe(form)));
+  QVERIFY2(QTest::qWaitFor([&] { return form.Transfer.Opts().Columns == form.Sizer().CellsShown(form.width()); }, 5000), qPrintable(Describe(form)));
   form.mnRXX[40]->trigger();  // restores first, then applies 40
-  QCOMPARE(form.Columns, 40);
+  QCOMPARE(form.Transfer.Opts().Columns, 40);
   QVERIFY2(QTest::qWaitFor([&] { return !form.isMaximized() && Settled(form, 40); }, 5000), qPrintable(Describe(form)));
   QTest::qWait(300);
   QVERIFY2(Settled(form, 40), qPrintable(Describe(form)));

@@ -76,7 +76,7 @@ void E2eLineBreaks::cleanupTestCase() {
 
 // Each test starts with an empty box that has the keyboard, the watch off.
 void E2eLineBreaks::init() {
-  if (form_->Watch) form_->mnRM_Click();
+  if (form_->Transfer.Opts().Watch) form_->mnRM_Click();
   QVERIFY(e2e::Activate(*form_));
   form_->Tx->setFocus();
   // A line unlike the last one sent, so that the empty line goes out again.
@@ -124,7 +124,7 @@ void E2eLineBreaks::collectedSeparators() {
   QFETCH(QString, text);
   QFETCH(QStringList, lines);
   form_->mnRM_Click();
-  QVERIFY(form_->Watch);
+  QVERIFY(form_->Transfer.Opts().Watch);
   activateOther();
   ClipboardIn(text);
   QVERIFY(QTest::qWaitFor([&] { return Lines(*form_->Tx) == QStringList{QString()} + lines; }, 3000));

@@ -170,7 +170,7 @@ void E2eNextLine::initTestCase() {
   form_ = std::make_unique<MainForm>(platform_);
   form_->Tx->setPlainText(kLines.join(u'\n'));
   form_->mnRP->trigger();
-  QVERIFY(form_->NextOnPaste);
+  QVERIFY(form_->Transfer.Opts().NextOnPaste);
   QVERIFY(e2e::ShowActive(*form_));
 
   other_.start(QStringLiteral(TALTROVE_PASTE_TARGET), {});
@@ -198,7 +198,7 @@ void E2eNextLine::startOnFirstLine(const QString& focus) {
   // A tick has seen the window away, and the read above is further back than
   // a poller's gap: the X server may give the next xclip the same client id,
   // and the same text read again that soon is rightly taken for polling.
-  QVERIFY(QTest::qWaitFor([&] { return !form_->WasActive && sinceSent.elapsed() > line_transfer::kPollGapMs; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return !form_->Transfer.WasActive && sinceSent.elapsed() > line_transfer::kPollGapMs; }, 5000));
   QCOMPARE(caretLine(), 0);
 }
 
@@ -459,7 +459,7 @@ void E2eNextLine::eagerReaderInFrontMovesNothing() {
 
 void E2eNextLine::optionOffNothingMoves() {
   form_->mnRP->trigger();
-  QVERIFY(!form_->NextOnPaste);
+  QVERIFY(!form_->Transfer.Opts().NextOnPaste);
   startOnFirstLine();
   QCOMPARE(xclipFivePastes(), QStringList(5, QString::fromUtf8(Sent(0))));
   QTest::qWait(500);

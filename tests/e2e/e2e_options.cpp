@@ -99,7 +99,7 @@ void E2eOptions::togglesFromTheMenuByKeyboard() {
   QVERIFY(activate());
   QTest::qWait(200);
   auto state = [&] {
-    return QList<bool>{form.Watch, form.AddBreak, form.Fold, form.ShowStatus, form.mnRM->isChecked(),
+    return QList<bool>{form.Transfer.Opts().Watch, form.Transfer.Opts().AddBreak, form.Transfer.Opts().Fold, form.ShowStatus(), form.mnRM->isChecked(),
                        form.mnRC->isChecked(), form.mnRD->isChecked(), form.mnRS->isChecked(),
                        form.Panels[2]->isEnabled(), !form.Stb->isHidden()};
   };
@@ -107,22 +107,25 @@ void E2eOptions::togglesFromTheMenuByKeyboard() {
   const QRect outer = form.frameGeometry();
   const int txHeight = form.Tx->height();
   const int barHeight = form.Stb->height();
-  const int columns = form.Columns;
-  bool& field = option == QLatin1String("watch")   ? form.Watch
-                : option == QLatin1String("break") ? form.AddBreak
-                : option == QLatin1String("fold")  ? form.Fold
-                                                   : form.ShowStatus;
+  const int columns = form.Transfer.Opts().Columns;
+  auto field = [&] {
+    const LineTransfer::Options& options = form.Transfer.Opts();
+    return option == QLatin1String("watch")   ? options.Watch
+           : option == QLatin1String("break") ? options.AddBreak
+           : option == QLatin1String("fold")  ? options.Fold
+                                              : form.ShowStatus();
+  };
   QAction* item = option == QLatin1String("watch")   ? form.mnRM
                   : option == QLatin1String("break") ? form.mnRC
                   : option == QLatin1String("fold")  ? form.mnRD
                                                      : form.mnRS;
-  const bool was = field;
+  const bool was = field();
 
   QStringList keys{QStringLiteral("alt+r")};
   for (int i = 0; i < downs; ++i) keys << QStringLiteral("Down");
   keys << QStringLiteral("Return");
   Keys(keys);
-  QVERIFY(QTest::qWaitFor([&] { return field != was; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return field() != was; }, 5000));
   QCOMPARE(item->isChecked(), !was);
   QList<bool> changed = state();
   int differing = 0;
@@ -136,10 +139,10 @@ void E2eOptions::togglesFromTheMenuByKeyboard() {
     QCOMPARE(form.frameGeometry().size(), outer.size());
     QCOMPARE(form.Tx->height(), txHeight + barHeight);
   }
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
 
   Keys(keys);  // and back
-  QVERIFY(QTest::qWaitFor([&] { return field == was; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return field() == was; }, 5000));
   QCOMPARE(state(), before);
   if (option == QLatin1String("status")) {
     QVERIFY(QTest::qWaitFor([&] { return form.Tx->height() == txHeight; }, 3000));
@@ -163,12 +166,12 @@ void E2eOptions::panelClicksWithTheRealMouse() {
   QFETCH(bool, addBreak);
   MainForm& form = *form_;
   QVERIFY(activate());
-  QVERIFY(form.AddBreak && form.Panels[2]->isEnabled() && !form.Stb->isHidden());
+  QVERIFY(form.Transfer.Opts().AddBreak && form.Panels[2]->isEnabled() && !form.Stb->isHidden());
   for (const QString& step : steps.split(u' ')) {
     if (step == QLatin1String("menu")) {
-      const bool was = form.AddBreak;
+      const bool was = form.Transfer.Opts().AddBreak;
       Keys({QStringLiteral("alt+r"), QStringLiteral("Down"), QStringLiteral("Return")});
-      QVERIFY(QTest::qWaitFor([&] { return form.AddBreak != was; }, 5000));
+      QVERIFY(QTest::qWaitFor([&] { return form.Transfer.Opts().AddBreak != was; }, 5000));
       continue;
     }
     StatusPanel* panel = form.Panels[step.toInt() - 1];
@@ -178,10 +181,10 @@ void E2eOptions::panelClicksWithTheRealMouse() {
     QVERIFY(QTest::qWaitFor([&] { return releases.count == 1; }, 5000));
     panel->removeEventFilter(&releases);
   }
-  QCOMPARE(form.AddBreak, addBreak);
+  QCOMPARE(form.Transfer.Opts().AddBreak, addBreak);
   QCOMPARE(form.mnRC->isChecked(), addBreak);
   QCOMPARE(form.Panels[2]->isEnabled(), addBreak);
-  if (!form.AddBreak) form.mnRC->trigger();  // the next row starts as the program does
+  if (!form.Transfer.Opts().AddBreak) form.mnRC->trigger();  // the next row starts as the program does
 }
 
 void E2eOptions::versionBoxByKeyboard_data() {
@@ -196,7 +199,7 @@ void E2eOptions::versionBoxByKeyboard() {
   MainForm& form = *form_;
   QVERIFY(activate());
   form.mnRM->trigger();  // watch on: clippings from elsewhere are collected while inactive
-  QVERIFY(form.Watch);
+  QVERIFY(form.Transfer.Opts().Watch);
   const QByteArray clipping = "from elsewhere, " + closeKey.toUtf8();
 
   // The box runs its own modal loop; this looks in from a timer inside it.

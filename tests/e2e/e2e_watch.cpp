@@ -134,7 +134,7 @@ void E2eWatch::misbehavingOwnerCollectsNothing() {
   QFETCH(QByteArrayList, pasteAsked);
   expectCollected(QStringLiteral("before ") + mode);
   const QString before = Text(*form_);
-  const QString last = form_->LastText;
+  const QString last = form_->Transfer.LastText;
   GapMeter meter;
   e2e::ClipboardOwner owner;
   QVERIFY(owner.Start(mode, arg));
@@ -149,7 +149,7 @@ void E2eWatch::misbehavingOwnerCollectsNothing() {
   qInfo("%s: longest wait of the window %lld ms", qPrintable(mode), meter.worstMs());
   QVERIFY2(meter.worstMs() < 1000, qPrintable(QString::number(meter.worstMs())));
   QCOMPARE(Text(*form_), before);
-  QCOMPARE(form_->LastText, last);
+  QCOMPARE(form_->Transfer.LastText, last);
   // Whatever became of that owner, the next program's copy is collected.
   expectCollected(QStringLiteral("after ") + mode);
 }
@@ -160,8 +160,8 @@ void E2eWatch::bigClippingIsReadOnceWhole() {
   QVERIFY(owner.Start(QStringLiteral("big"), QStringLiteral("3")));
   QByteArray expected;
   for (int i = 0; i < 3 * 16384; ++i) expected += QByteArray::number(i).rightJustified(7, '0') + ' ' + QByteArray(55, 'x') + '\n';
-  QVERIFY(QTest::qWaitFor([&] { return form_->LastText.size() == expected.size(); }, 20000));
-  QCOMPARE(form_->LastText.toUtf8(), expected);
+  QVERIFY(QTest::qWaitFor([&] { return form_->Transfer.LastText.size() == expected.size(); }, 20000));
+  QCOMPARE(form_->Transfer.LastText.toUtf8(), expected);
   const QByteArrayList once{"asked TARGETS", "asked UTF8_STRING", "served 1"};
   QVERIFY2(owner.WaitForLog(once.size()), owner.LogText());
   QTest::qWait(1500);  // ticks pass; the unchanged clipboard is not read again
@@ -187,7 +187,7 @@ void E2eWatch::churnIsCollectedInOrder() {
   const qsizetype start = Text(*form_).size();
   e2e::ClipboardOwner owner;
   QVERIFY(owner.Start(mode, QStringLiteral("100")));
-  QVERIFY2(QTest::qWaitFor([&] { return form_->LastText == QStringLiteral("c0099"); }, 30000),
+  QVERIFY2(QTest::qWaitFor([&] { return form_->Transfer.LastText == QStringLiteral("c0099"); }, 30000),
            qPrintable(Text(*form_).mid(start).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).right(200)));
   const QStringList got = Text(*form_).mid(start).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   int previous = -1;
@@ -217,7 +217,7 @@ void E2eWatch::pasteOfTheProgramsTextIsSeen() {
   QVERIFY(e2e::Activate(*form_));
   form_->Tx->setFocus();
   e2e::Type(QStringLiteral("mine"));
-  QVERIFY(QTest::qWaitFor([&] { return form_->LastText.endsWith(QStringLiteral("mine\r\n")); }, 2000));
+  QVERIFY(QTest::qWaitFor([&] { return form_->Transfer.LastText.endsWith(QStringLiteral("mine\r\n")); }, 2000));
   form_->Timer->stop();  // the tick takes the requests otherwise
   int pastes = 0;
   const auto count = [&] {

@@ -151,7 +151,7 @@ void E2eWayland::cleanup() {
 // wtype's keyboard leaving reads as a loss of focus: the window is focused
 // afresh, and a tick has seen it active.
 bool E2eWayland::focusAfresh() {
-  return Workspace(2, false) && Workspace(1, true) && QTest::qWaitFor([&] { return form_->WasActive; }, 10000);
+  return Workspace(2, false) && Workspace(1, true) && QTest::qWaitFor([&] { return form_->Transfer.WasActive; }, 10000);
 }
 
 void E2eWayland::waitForPaste(const QByteArray& expected) {
@@ -190,8 +190,8 @@ void E2eWayland::sendsOnTheTickAfterTheFocusLeft() {
 }
 
 void E2eWayland::watchCollectsCopiesInOrderNoneTwice() {
-  if (!form_->Watch) form_->mnRM_Click();
-  QVERIFY(form_->Watch);
+  if (!form_->Transfer.Opts().Watch) form_->mnRM_Click();
+  QVERIFY(form_->Transfer.Opts().Watch);
   // The last line, as the rows before left it ("dé~" when they passed).
   form_->Tx->moveCursor(QTextCursor::End);
   const QByteArray sent = (form_->Tx->textCursor().block().text() + QStringLiteral("!\r\n")).toUtf8();
@@ -220,7 +220,7 @@ void E2eWayland::watchCollectsCopiesInOrderNoneTwice() {
 }
 
 void E2eWayland::stalledSourceDoesNotFreezeTheWindow() {
-  if (!form_->Watch) form_->mnRM_Click();
+  if (!form_->Transfer.Opts().Watch) form_->mnRM_Click();
   QVERIFY(Workspace(2, false));
   const QString before = Text(*form_);
   Offer stalled("never", {QStringLiteral("text/plain;charset=utf-8")}, true);
@@ -360,21 +360,21 @@ void E2eWayland::eachPasteSendsTheNextLine() {
 // `gap` ms apart.
 void E2eWayland::pasteRound(int gap, bool field, bool manager, QString& offPace) {
   MainForm& form = *form_;
-  if (form.Watch) form.mnRM_Click();
+  if (form.Transfer.Opts().Watch) form.mnRM_Click();
   QVERIFY(focusAfresh());
   const QString saved = form.Tx->toPlainText();
   const QStringList lines{QStringLiteral("one"), QStringLiteral("二"), QStringLiteral("three"), QStringLiteral("四"),
                           QStringLiteral("five")};
   auto restore = qScopeGuard([&] {
-    if (form.NextOnPaste) form.mnRP->trigger();
+    if (form.Transfer.Opts().NextOnPaste) form.mnRP->trigger();
     if (!Workspace(1, true)) qWarning("the window did not come back");
     form.Tx->setPlainText(saved);
   });
   form.Tx->setPlainText(lines.join(u'\n'));
   form.Tx->moveCursor(QTextCursor::Start);
-  if (form.NextOnPaste) form.mnRP->trigger();
+  if (form.Transfer.Opts().NextOnPaste) form.mnRP->trigger();
   form.mnRP->trigger();
-  QVERIFY(form.NextOnPaste);
+  QVERIFY(form.Transfer.Opts().NextOnPaste);
   waitForPaste("one\r\n");
   QProcess clipman;
   QTemporaryDir home;
@@ -485,7 +485,7 @@ void E2eWayland::rowsHoldExactlyColumnsCellsWhenFloating() {
   QVERIFY2(QTest::qWaitFor(
                [&] {
                  node = e2e::wl::SwayNode([](const QJsonObject& n) { return n.value(QStringLiteral("name")) == QStringLiteral("Taltrove"); });
-                 return form.Columns == columns &&
+                 return form.Transfer.Opts().Columns == columns &&
                         node.value(QStringLiteral("window_rect")).toObject().value(QStringLiteral("width")).toInt() == width;
                },
                5000),

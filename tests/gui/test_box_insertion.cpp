@@ -99,7 +99,8 @@ class TestBoxInsertion : public QObject {
   void roomIsTheLesserOfFreeMemoryAndTheLimit();
   void realCheckUnderALimit_data();
   void realCheckUnderALimit();
-  void tickWaitsWhileALargeTextGoesIn();
+  void exchangeIsHeldWhileALargeTextGoesIn_data();
+  void exchangeIsHeldWhileALargeTextGoesIn();
 };
 
 void TestBoxInsertion::goesInExactlyAsOneUndoStep_data() {
@@ -260,35 +261,41 @@ void TestBoxInsertion::realCheckUnderALimit() {
   QCOMPARE(QString::fromLatin1(helper.readAllStandardOutput()), outcome);
 }
 
-// The exchange's tick gives no signal while a large text goes in, though the
-// window handles events between its pieces, and ticks again after.
-void TestBoxInsertion::tickWaitsWhileALargeTextGoesIn() {
+void TestBoxInsertion::exchangeIsHeldWhileALargeTextGoesIn_data() {
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("goes in") << true;
+  QTest::newRow("refused") << false;
+}
+
+// The exchange is held while a large text goes in, though the window handles
+// events between its pieces, and free again after, a refused text included.
+void TestBoxInsertion::exchangeIsHeldWhileALargeTextGoesIn() {
+  QFETCH(bool, fits);
   QPlainTextEdit box;
   box.setPlainText(QStringLiteral("abcd"));
-  QTimer tick;
-  tick.setInterval(0);  // due at every pass of the event loop
+  BusyHold hold;
   bool inserting = false;
-  int ticksDuring = 0;
-  int ticksAfter = 0;
-  int passesDuring = 0;
-  connect(&tick, &QTimer::timeout, [&] { ++(inserting ? ticksDuring : ticksAfter); });
+  int passesHeld = 0;
+  int passesFree = 0;
   QTimer pass;
-  pass.setInterval(0);
-  connect(&pass, &QTimer::timeout, [&] { passesDuring += inserting; });
-  box_insertion::Inserter inserter(&tick);
-  inserter.Fits = [](qsizetype, qsizetype) { return true; };
+  pass.setInterval(0);  // due at every pass of the event loop
+  connect(&pass, &QTimer::timeout, [&] {
+    if (inserting) ++(hold.Held() ? passesHeld : passesFree);
+  });
+  box_insertion::Inserter inserter(&hold);
+  inserter.Fits = [fits](qsizetype, qsizetype) { return fits; };
   // Lines, which the box lays out quickly: a single line this long takes seconds.
   const QString large = (QString(99, u'y') + u'\n').repeated(2 * box_insertion::kLarge / 100);
-  tick.start();
   pass.start();
 
   inserting = true;
-  QCOMPARE(inserter.Insert(*box.document(), 2, 0, large), QString());
+  const QString why = inserter.Insert(*box.document(), 2, 0, large);
   inserting = false;
-  QVERIFY(passesDuring > 0);
-  QCOMPARE(ticksDuring, 0);
-  QCOMPARE(BoxText(box).size(), large.size() + 4);
-  TRY_VERIFY(ticksAfter > 0);
+  QCOMPARE(why.isEmpty(), fits);
+  QVERIFY(passesHeld > 0);
+  QCOMPARE(passesFree, 0);
+  QVERIFY(!hold.Held());
+  QCOMPARE(BoxText(box).size(), fits ? large.size() + 4 : 4);
 }
 
 int main(int argc, char* argv[]) {

@@ -79,7 +79,7 @@ void TestLineBreaks::everyPathAgrees() {
     QGuiApplication::clipboard()->setText(text);
     form.Tx->paste();
   } else {
-    form.Watch = true;
+    form.mnRM_Click();  // the watch on
     platform.active = false;
     platform.clipboard = text;
     form.Timer_Timer();

@@ -68,6 +68,8 @@ class TestLineTransfer : public QObject {
   void watchNeverReadsWhileActive();
   void readerTextsAreCollectedInOrderBetweenTicks();
   void readerTextsOutsideTheWatchAreDropped();
+  void heldTicksDoNothingUntilTheLastHoldEnds_data();
+  void heldTicksDoNothingUntilTheLastHoldEnds();
 };
 
 void TestLineTransfer::firstTickSendsTheEmptyLine() {
@@ -75,8 +77,8 @@ void TestLineTransfer::firstTickSendsTheEmptyLine() {
   rig.form.Timer_Timer();
   QCOMPARE(rig.platform.writes, QStringList{kCrLf});
   QCOMPARE(rig.form.Panels[0]->text(), kCrLf);
-  QCOMPARE(rig.form.LastText, kCrLf);
-  QVERIFY(rig.form.WasActive);
+  QCOMPARE(rig.form.Transfer.LastText, kCrLf);
+  QVERIFY(rig.form.Transfer.WasActive);
 }
 
 void TestLineTransfer::sendsWhatTheCaretLineFoldsTo_data() {
@@ -157,7 +159,7 @@ void TestLineTransfer::largeTextThatDoesNotFitLeavesTheBoxWhole() {
     rig.platform.clipboard = large;
     rig.form.Timer_Timer();
     // Taken, so the same text is not tried again on every tick; the bar says why it is not in the box.
-    QCOMPARE(rig.form.LastText, large);
+    QCOMPARE(rig.form.Transfer.LastText, large);
     QVERIFY2(rig.form.Stb->currentMessage().contains(QStringLiteral("メモリー")), qPrintable(rig.form.Stb->currentMessage()));
     rig.form.Stb->clearMessage();
     rig.form.Timer_Timer();
@@ -210,11 +212,11 @@ void TestLineTransfer::aRefusedWriteIsTriedAgain() {
   rig.type(QStringLiteral("abc"));
   rig.form.Timer_Timer();
   QCOMPARE(rig.form.Panels[0]->text(), QStringLiteral("abc\r\n"));  // the panel went first
-  QVERIFY(rig.form.LastText.isEmpty());
+  QVERIFY(rig.form.Transfer.LastText.isEmpty());
   rig.platform.refuseWrites = false;
   rig.form.Timer_Timer();
   QCOMPARE(rig.platform.writes, QStringList{QStringLiteral("abc\r\n")});
-  QCOMPARE(rig.form.LastText, QStringLiteral("abc\r\n"));
+  QCOMPARE(rig.form.Transfer.LastText, QStringLiteral("abc\r\n"));
 }
 
 void TestLineTransfer::sendsOnceMoreAfterDeactivation() {
@@ -224,7 +226,7 @@ void TestLineTransfer::sendsOnceMoreAfterDeactivation() {
   rig.type(QStringLiteral("b"));  // the last edit before switching away
   rig.platform.active = false;
   rig.form.Timer_Timer();
-  QVERIFY(!rig.form.WasActive);
+  QVERIFY(!rig.form.Transfer.WasActive);
   rig.type(QStringLiteral("c"));
   rig.form.Timer_Timer();
   rig.form.Timer_Timer();
@@ -249,11 +251,11 @@ void TestLineTransfer::watchCollectsNewClipboardTexts() {
   rig.form.Timer_Timer();
   rig.form.Timer_Timer();  // y again adds nothing
   QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny"));
-  QCOMPARE(rig.form.LastText, QStringLiteral("y"));
+  QCOMPARE(rig.form.Transfer.LastText, QStringLiteral("y"));
   rig.platform.clipboard = QString();  // no text on the clipboard any more
   rig.form.Timer_Timer();
   QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\n"));
-  QVERIFY(rig.form.LastText.isEmpty());
+  QVERIFY(rig.form.Transfer.LastText.isEmpty());
   rig.platform.clipboard = QStringLiteral("p\r\nq");
   rig.form.Timer_Timer();
   QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\n\r\np\r\nq"));
@@ -278,7 +280,7 @@ void TestLineTransfer::watchSkipsAClipboardThatCannotBeRead() {
   rig.form.Timer_Timer();
   rig.form.Timer_Timer();
   QVERIFY(rig.text().isEmpty());
-  QVERIFY(rig.form.LastText.isEmpty());
+  QVERIFY(rig.form.Transfer.LastText.isEmpty());
   rig.platform.clipboardReadable = true;
   rig.form.Timer_Timer();
   QCOMPARE(rig.text(), QStringLiteral("\r\nx"));
@@ -397,7 +399,7 @@ void TestLineTransfer::readerTextsAreCollectedInOrderBetweenTicks() {
   QCOMPARE(rig.text(), QStringLiteral("abc"));  // taken in at the tick, which a file command may hold up
   rig.form.Timer_Timer();
   QCOMPARE(rig.text(), QStringLiteral("abc\r\nx\r\ny\r\np\r\nq\r\n\r\nx"));
-  QCOMPARE(rig.form.LastText, QStringLiteral("x"));
+  QCOMPARE(rig.form.Transfer.LastText, QStringLiteral("x"));
   for (int i = 0; i < 3; ++i) rig.form.Timer_Timer();
   QCOMPARE(rig.platform.reads, 0);  // nothing polled
   QCOMPARE(reader.starts, 1);
@@ -435,7 +437,61 @@ void TestLineTransfer::readerTextsOutsideTheWatchAreDropped() {
   rig.form.Timer_Timer();
   QVERIFY(!reader.started);
   QCOMPARE(rig.text(), QString());
-  QCOMPARE(rig.form.LastText, kCrLf);
+  QCOMPARE(rig.form.Transfer.LastText, kCrLf);
+}
+
+void TestLineTransfer::heldTicksDoNothingUntilTheLastHoldEnds_data() {
+  QTest::addColumn<QString>("way");
+  QTest::addColumn<QString>("after");  // the box once the holds are over and a tick has run
+  QTest::newRow("send") << "send" << "abcd";
+  QTest::newRow("collect by reading") << "read" << "abc\r\nx";
+  QTest::newRow("collect from the reader") << "reader" << "abc\r\nx";
+}
+
+// While a file command or an insertion holds the exchange, however deeply,
+// its ticks neither send nor collect; the first tick after the last hold's
+// end does what was waiting.
+void TestLineTransfer::heldTicksDoNothingUntilTheLastHoldEnds() {
+  QFETCH(QString, way);
+  QFETCH(QString, after);
+  Rig rig;
+  rig.platform.reader.available = way == QLatin1String("reader");
+  rig.type(QStringLiteral("abc"));
+  if (way != QLatin1String("send")) rig.form.mnRM_Click();
+  rig.form.Timer_Timer();
+  if (way != QLatin1String("send")) {
+    rig.platform.active = false;
+    rig.form.Timer_Timer();  // the send after deactivation
+  }
+  const QStringList writes = rig.platform.writes;
+  const int reads = rig.platform.reads;
+  const QString panel = rig.form.Panels[0]->text();
+  if (way == QLatin1String("send")) rig.type(QStringLiteral("d"));
+  if (way == QLatin1String("read")) rig.platform.clipboard = QStringLiteral("x");
+  auto tickChangesNothing = [&] {
+    rig.form.Timer_Timer();
+    return rig.platform.writes == writes && rig.platform.reads == reads && rig.form.Panels[0]->text() == panel &&
+           rig.text() == (way == QLatin1String("send") ? QStringLiteral("abcd") : QStringLiteral("abc"));
+  };
+  BusyHold& hold = rig.form.Transfer.Hold();
+  {
+    const BusyHold::Scope outer(&hold);
+    if (way == QLatin1String("reader")) rig.platform.reader.Finish(QStringLiteral("x"));
+    {
+      const BusyHold::Scope inner(&hold);
+      QVERIFY(tickChangesNothing());
+    }
+    QVERIFY(tickChangesNothing());
+  }
+  rig.form.Timer_Timer();
+  QCOMPARE(rig.text(), after);
+  if (way == QLatin1String("send")) {
+    QCOMPARE(rig.platform.writes, writes + QStringList{QStringLiteral("abcd\r\n")});
+    QCOMPARE(rig.form.Panels[0]->text(), QStringLiteral("abcd\r\n"));
+  } else {
+    QCOMPARE(rig.platform.writes, writes);
+    QCOMPARE(rig.form.Transfer.LastText, QStringLiteral("x"));
+  }
 }
 
 QTEST_MAIN(TestLineTransfer)

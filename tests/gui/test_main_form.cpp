@@ -116,14 +116,14 @@ void TestMainForm::startsInItsInitialState() {
   QCOMPARE(form.windowTitle(), QStringLiteral("Taltrove"));
   QVERIFY(!form.windowIcon().pixmap(32).isNull());  // the drawing is built in
   QVERIFY(form.Tx->toPlainText().isEmpty());
-  QVERIFY(!form.WasActive);
-  QVERIFY(!form.InLayout);
-  QVERIFY(!form.Watch);
-  QVERIFY(form.AddBreak);
-  QVERIFY(form.Fold);
-  QVERIFY(form.ShowStatus);
-  QCOMPARE(form.Columns, 60);
-  QVERIFY(form.LastText.isEmpty());
+  QVERIFY(!form.Transfer.WasActive);
+  QVERIFY(!form.InLayout());
+  QVERIFY(!form.Transfer.Opts().Watch);
+  QVERIFY(form.Transfer.Opts().AddBreak);
+  QVERIFY(form.Transfer.Opts().Fold);
+  QVERIFY(form.ShowStatus());
+  QCOMPARE(form.Transfer.Opts().Columns, 60);
+  QVERIFY(form.Transfer.LastText.isEmpty());
   QCOMPARE(form.Panels[0]->text(), QString());
   QCOMPARE(form.Panels[1]->text(), QStringLiteral("60"));
   QCOMPARE(form.Panels[2]->text(), QStringLiteral("CR"));
@@ -245,15 +245,15 @@ void TestMainForm::setColumns() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   form.SetColumns(request);
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
   QCOMPARE(form.Panels[1]->text(), panel2);
   QCOMPARE(CheckedWidths(form), checked);
-  QVERIFY(!form.InLayout);
+  QVERIFY(!form.InLayout());
   QCOMPARE(form.width(), width);
   QCOMPARE(form.Tx->width(), form.width());
   VERIFY_SHOWS_EXACTLY(*form.Tx, columns);
   QTest::qWait(50);  // the window system's answer changes nothing
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
   QCOMPARE(form.width(), width);
 }
 
@@ -274,11 +274,11 @@ void TestMainForm::draggingSnapsToWholeColumns() {
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   DragTo(form, dragPx, form.frameGeometry().height());  // Form_Resize snaps it
-  TRY_COMPARE(form.Columns, columns);
+  TRY_COMPARE(form.Transfer.Opts().Columns, columns);
   TRY_COMPARE(form.width(), GridWidth(columns));
   QCOMPARE(form.Panels[1]->text(), QString::number(columns));
   VERIFY_SHOWS_EXACTLY(*form.Tx, columns);
-  QVERIFY(!form.InLayout);
+  QVERIFY(!form.InLayout());
 }
 
 void TestMainForm::heightIsRaisedToTheMinimum() {
@@ -300,17 +300,17 @@ void TestMainForm::maximisedWindowLaysOutInsideOnly() {
   form.showMaximized();
   QVERIFY(QTest::qWaitFor([&] { return form.isMaximized() && form.width() > Px(5820); }));
   // Only the inside follows: as many columns as the box shows.
-  TRY_COMPARE(form.Columns, (form.width() - 24) / 6);
+  TRY_COMPARE(form.Transfer.Opts().Columns, (form.width() - 24) / 6);
   QCOMPARE(form.Tx->width(), form.width());
-  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Columns);
+  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Transfer.Opts().Columns);
   QVERIFY(form.isMaximized());
 
   form.mnRXX[40]->trigger();  // restores the normal state first, then applies 40
-  QCOMPARE(form.Columns, 40);
+  QCOMPARE(form.Transfer.Opts().Columns, 40);
   QCOMPARE(CheckedWidths(form), QStringList{QStringLiteral("40")});
   TRY_VERIFY(!form.windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
   TRY_COMPARE(form.width(), GridWidth(40));
-  QCOMPARE(form.Columns, 40);
+  QCOMPARE(form.Transfer.Opts().Columns, 40);
   VERIFY_SHOWS_EXACTLY(*form.Tx, 40);
 }
 
@@ -320,9 +320,15 @@ void TestMainForm::minimisedWindowIsLeftAlone() {
   form.show();
   form.setWindowState(Qt::WindowMinimized);
   form.SetColumns(80);
-  QCOMPARE(form.Columns, 60);
+  QCOMPARE(form.Transfer.Opts().Columns, 60);
   QCOMPARE(CheckedWidths(form), QStringList{QStringLiteral("60")});
-  QVERIFY(!form.InLayout);
+  QVERIFY(!form.InLayout());
+  // Width items change nothing either; the marks still show the width kept.
+  for (int width : {60, 80}) {
+    form.mnRXX[width]->trigger();
+    QCOMPARE(form.Transfer.Opts().Columns, 60);
+    QCOMPARE(CheckedWidths(form), QStringList{QStringLiteral("60")});
+  }
 }
 
 void TestMainForm::functionKeysSetTheWidth_data() {
@@ -349,7 +355,7 @@ void TestMainForm::functionKeysSetTheWidth() {
   KeySpy spy;
   form.installEventFilter(&spy);
   QTest::keyClick(form.Tx, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F16) {
     // Not consumed: the box received it and, having no use for it, passed it on.
     QVERIFY(spy.keys.contains(key));
@@ -432,15 +438,15 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   TRY_COMPARE(form.width(), 503);
   QTest::qWait(300);
   QCOMPARE(form.width(), 503);
-  QCOMPARE(form.Columns, (503 - 24) / 6);
-  QCOMPARE(form.Panels[1]->text(), QString::number(form.Columns));
-  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Columns);
+  QCOMPARE(form.Transfer.Opts().Columns, (503 - 24) / 6);
+  QCOMPARE(form.Panels[1]->text(), QString::number(form.Transfer.Opts().Columns));
+  VERIFY_SHOWS_EXACTLY(*form.Tx, form.Transfer.Opts().Columns);
   QCOMPARE(wm.overruled, 2);
   // Another refused request is asked once and then kept, too.
   form.SetColumns(60);
   QTest::qWait(300);
   QCOMPARE(form.width(), 503);
-  QCOMPARE(form.Columns, (503 - 24) / 6);
+  QCOMPARE(form.Transfer.Opts().Columns, (503 - 24) / 6);
   QCOMPARE(wm.overruled, 3);
 
   // The window manager gives in. The user's drag is a drag, not a refusal:
@@ -448,10 +454,10 @@ void TestMainForm::aWidthTheWindowSystemRefusesEndsWithoutALoop() {
   form.windowHandle()->removeEventFilter(&wm);
   DragTo(form, 403, form.frameGeometry().height());
   TRY_COMPARE(form.width(), GridWidth(62));
-  QCOMPARE(form.Columns, 62);
+  QCOMPARE(form.Transfer.Opts().Columns, 62);
   QTest::keyClick(form.Tx, Qt::Key_F6);
   TRY_COMPARE(form.width(), GridWidth(60));
-  QCOMPARE(form.Columns, 60);
+  QCOMPARE(form.Transfer.Opts().Columns, 60);
   VERIFY_SHOWS_EXACTLY(*form.Tx, 60);
 }
 

@@ -41,7 +41,7 @@ struct Rig {
   void noteLook() { lookAt = form.PasteLook->isActive() ? platform.now + form.PasteLook->interval() : -1; }
   // The program over `ms` of scripted time: requests arriving (each told to
   // the form as it comes), the form's look when it is due, and the ticks
-  // every 100 ms unless the Timer's signals are held (or `ticks` is false).
+  // every 100 ms unless the exchange is held (or `ticks` is false).
   void run(qint64 ms, bool ticks = true) {
     const qint64 end = platform.now + ms;
     for (;;) {
@@ -66,7 +66,7 @@ struct Rig {
       }
       if (platform.now % 100 == 0 && lastTick < platform.now) {
         lastTick = platform.now;
-        if (ticks && !form.Timer->signalsBlocked()) {
+        if (ticks && !form.Transfer.Held()) {
           form.Timer_Timer();
           noteLook();
         }
@@ -122,7 +122,7 @@ void TestNextLineOnPaste::itemIsTheLastOfTheSettingsMenu() {
   QCOMPARE(items.at(4), form.mnRX->menuAction());
   QCOMPARE(items.at(5), form.mnRP);
   QCOMPARE(form.mnRP->text(), QStringLiteral("貼り付けたら次の行へ"));
-  QVERIFY(!form.NextOnPaste);
+  QVERIFY(!form.Transfer.Opts().NextOnPaste);
 }
 
 void TestNextLineOnPaste::eachPasteSendsTheNextLine() {
@@ -144,7 +144,7 @@ void TestNextLineOnPaste::eachPasteSendsTheNextLine() {
     QCOMPARE(rig.form.Tx->textCursor().positionInBlock(), 0);
     QCOMPARE(rig.platform.writes.size(), i + 2);
     QCOMPARE(rig.platform.writes.last(), lines[i]);
-    QCOMPARE(rig.form.LastText, lines[i]);
+    QCOMPARE(rig.form.Transfer.LastText, lines[i]);
     QCOMPARE(rig.form.Panels[0]->text(), lines[i]);
   }
   // On the last line the caret stays and nothing more goes out.
@@ -199,7 +199,7 @@ void TestNextLineOnPaste::fastPastesByTheProgramInFront() {
 }
 
 void TestNextLineOnPaste::pasteChecksWaitWhileTheTicksAreHeld() {
-  // A file command holds the ticks while it changes the box piece by piece.
+  // A file command holds the exchange while it changes the box piece by piece.
   Rig rig;
   rig.form.mnRP->trigger();
   rig.run(300);
@@ -207,7 +207,7 @@ void TestNextLineOnPaste::pasteChecksWaitWhileTheTicksAreHeld() {
   rig.run(100);
   rig.pasteInFront(10);
   {
-    const QSignalBlocker hold(rig.form.Timer);
+    const BusyHold::Scope hold(&rig.form.Transfer.Hold());
     rig.run(190);
     QCOMPARE(rig.caretLine(), 0);
   }

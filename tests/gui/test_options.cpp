@@ -33,23 +33,23 @@ QString Bool(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
 // Everything an option command could touch, as "name=value" lines.
 QStringList Snapshot(const MainForm& f) {
   return {
-      QStringLiteral("Watch=") + Bool(f.Watch),
+      QStringLiteral("Watch=") + Bool(f.Transfer.Opts().Watch),
       QStringLiteral("mnRM=") + Bool(f.mnRM->isChecked()),
-      QStringLiteral("AddBreak=") + Bool(f.AddBreak),
+      QStringLiteral("AddBreak=") + Bool(f.Transfer.Opts().AddBreak),
       QStringLiteral("mnRC=") + Bool(f.mnRC->isChecked()),
       QStringLiteral("Panel3=") + Bool(f.Panels[2]->isEnabled()),
-      QStringLiteral("Fold=") + Bool(f.Fold),
+      QStringLiteral("Fold=") + Bool(f.Transfer.Opts().Fold),
       QStringLiteral("mnRD=") + Bool(f.mnRD->isChecked()),
-      QStringLiteral("ShowStatus=") + Bool(f.ShowStatus),
+      QStringLiteral("ShowStatus=") + Bool(f.ShowStatus()),
       QStringLiteral("mnRS=") + Bool(f.mnRS->isChecked()),
       QStringLiteral("Stb=") + Bool(!f.Stb->isHidden()),
-      QStringLiteral("NextOnPaste=") + Bool(f.NextOnPaste),
+      QStringLiteral("NextOnPaste=") + Bool(f.Transfer.Opts().NextOnPaste),
       QStringLiteral("mnRP=") + Bool(f.mnRP->isChecked()),
-      QStringLiteral("Columns=") + QString::number(f.Columns),
+      QStringLiteral("Columns=") + QString::number(f.Transfer.Opts().Columns),
       QStringLiteral("OuterWidth=") + QString::number(f.frameGeometry().width()),
       QStringLiteral("OuterHeight=") + QString::number(f.frameGeometry().height()),
       QStringLiteral("Text=") + f.Tx->toPlainText(),
-      QStringLiteral("LastText=") + f.LastText,
+      QStringLiteral("LastText=") + f.Transfer.LastText,
       QStringLiteral("Panel1=") + f.Panels[0]->text(),
   };
 }
@@ -153,6 +153,11 @@ void TestOptions::optionSteps_data() {
   QTest::newRow("greyed panel 3 pressed by a screen reader") << steps("press3 press3") << QStringList{};
   QTest::newRow("greyed by the menu, pressed back on") << steps("break press3") << QStringList{};
   QTest::newRow("pressed off, clicked back on") << steps("press3 panel3") << QStringList{};
+  // However an option changes, the marks and the panels show it.
+  QTest::newRow("line break off on the exchange") << steps("xbreak") << lineBreak;
+  QTest::newRow("all set on the exchange") << steps("xwatch xbreak xfold xpaste") << watch + lineBreak + fold + nextOnPaste;
+  QTest::newRow("set on the exchange, then from the menu") << steps("xwatch watch xfold fold") << QStringList{};
+  QTest::newRow("status bar by its handler") << steps("statushandler") << status;
 }
 
 void TestOptions::optionSteps() {
@@ -163,7 +168,7 @@ void TestOptions::optionSteps() {
   Show(form);
   // A line that differs from what was last sent: a send would show up.
   form.Tx->setPlainText(QStringLiteral("abc"));
-  form.LastText = QStringLiteral("sent before");
+  form.Transfer.LastText = QStringLiteral("sent before");
   const QStringList before = Snapshot(form);
   platform.writes.clear();
 
@@ -173,6 +178,16 @@ void TestOptions::optionSteps() {
     else if (step == QLatin1String("fold")) form.mnRD->trigger();
     else if (step == QLatin1String("status")) form.mnRS->trigger();
     else if (step == QLatin1String("paste")) form.mnRP->trigger();
+    else if (step == QLatin1String("statushandler")) form.mnRS_Click();
+    else if (step.startsWith(u'x')) {
+      LineTransfer::Options options = form.Transfer.Opts();
+      bool& option = step == QLatin1String("xwatch")   ? options.Watch
+                     : step == QLatin1String("xbreak") ? options.AddBreak
+                     : step == QLatin1String("xfold")  ? options.Fold
+                                                       : options.NextOnPaste;
+      option = !option;
+      form.Transfer.SetOptions(options);
+    }
     else if (step == QLatin1String("press3"))
       QAccessible::queryAccessibleInterface(form.Panels[2])
           ->actionInterface()
@@ -224,7 +239,7 @@ void TestOptions::hidingTheStatusBarGrowsTheTextBox() {
   QCOMPARE(form.Tx->height(), shownTx + bar);
   QCOMPARE(form.Tx->geometry().bottom() + 1, form.height());
   QCOMPARE(form.frameGeometry().size(), outer.size());
-  QCOMPARE(form.Columns, columns);
+  QCOMPARE(form.Transfer.Opts().Columns, columns);
 
   form.mnRS->trigger();
   TRY_COMPARE(form.Tx->height(), shownTx);
@@ -263,7 +278,7 @@ void TestOptions::clearIsOneUndoStep() {
     cursor.setPosition(selectTo, QTextCursor::KeepAnchor);
     form.Tx->setTextCursor(cursor);
   }
-  form.LastText = QStringLiteral("last sent");
+  form.Transfer.LastText = QStringLiteral("last sent");
   platform.clipboard = QStringLiteral("on the clipboard");
   platform.writes.clear();
 
@@ -272,7 +287,7 @@ void TestOptions::clearIsOneUndoStep() {
   else
     form.mnFC->trigger();
   QCOMPARE(form.Tx->toPlainText(), QString());
-  QCOMPARE(form.LastText, QStringLiteral("last sent"));
+  QCOMPARE(form.Transfer.LastText, QStringLiteral("last sent"));
   QVERIFY(platform.writes.isEmpty());  // nothing was copied
   QCOMPARE(platform.clipboard, QStringLiteral("on the clipboard"));
 
@@ -302,7 +317,7 @@ void TestOptions::collectedClippingIsOneUndoStep() {
   QTest::keyClicks(form.Tx, typed);
   form.mnRM->trigger();
   platform.active = false;
-  form.WasActive = false;
+  form.Transfer.WasActive = false;
 
   QString beforeLast;
   for (const QString& clip : clips) {
@@ -311,7 +326,7 @@ void TestOptions::collectedClippingIsOneUndoStep() {
     form.Timer_Timer();
   }
   QCOMPARE(form.Tx->toPlainText(), collected);
-  QCOMPARE(form.LastText, clips.last());
+  QCOMPARE(form.Transfer.LastText, clips.last());
 
   QTest::keyClick(form.Tx, Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(form.Tx->toPlainText(), beforeLast);
@@ -507,12 +522,12 @@ void TestOptions::mainWindowIsInactiveWhileTheBoxIsOpen() {
   form.Tx->setPlainText(QStringLiteral("abc"));
   form.mnRM->trigger();
   form.Timer_Timer();  // active: the line goes out
-  QCOMPARE(form.LastText, QStringLiteral("abc\r\n"));
+  QCOMPARE(form.Transfer.LastText, QStringLiteral("abc\r\n"));
   platform.writes.clear();
 
   const BoxRun run = RunVersionBox(form, [&](VerBox& box) {
     platform.active = false;  // the box has the focus
-    TRY_VERIFY(!form.WasActive);  // the timer runs on and has seen it
+    TRY_VERIFY(!form.Transfer.WasActive);  // the timer runs on and has seen it
     platform.writes.clear();
     QTextCursor cursor = form.Tx->textCursor();
     cursor.setPosition(0);
@@ -525,7 +540,7 @@ void TestOptions::mainWindowIsInactiveWhileTheBoxIsOpen() {
     QTest::keyClick(&box, Qt::Key_Return);
   });
   QVERIFY(run.closedInside);
-  QCOMPARE(form.LastText, QStringLiteral("from another program"));
+  QCOMPARE(form.Transfer.LastText, QStringLiteral("from another program"));
 }
 
 void TestOptions::watchIsGreyedWhereTheDesktopForbidsIt() {
@@ -536,14 +551,14 @@ void TestOptions::watchIsGreyedWhereTheDesktopForbidsIt() {
   QCOMPARE(form.mnRM->toolTip(), QStringLiteral("no data control here"));
   QVERIFY(form.mnR->toolTipsVisible());
   form.mnRM->trigger();
-  QVERIFY(!form.Watch);
+  QVERIFY(!form.Transfer.Opts().Watch);
   QVERIFY(!form.mnRM->isChecked());
 
   FakePlatform able;
   MainForm usual(able);
   QVERIFY(usual.mnRM->isEnabled());
   usual.mnRM->trigger();
-  QVERIFY(usual.Watch);
+  QVERIFY(usual.Transfer.Opts().Watch);
 }
 
 QTEST_MAIN(TestOptions)

@@ -299,12 +299,12 @@ void TestTextFiles::addFollowsAClippingCollectedDuringTheDialog() {
   QVERIFY(Write(f.Path("add.txt"), "XY"));
   f.form.Tx->setPlainText(QStringLiteral("abcd"));
   Select(*f.form.Tx, 4, 4);
-  f.form.Watch = true;
+  f.form.mnRM_Click();  // the watch on
   f.platform.dialog.answers = {f.Path("add.txt")};
   f.platform.dialog.whileOpen = [&] {
     // The dialog has taken the focus; another program puts text on the clipboard.
     f.platform.active = false;
-    f.form.WasActive = false;
+    f.form.Transfer.WasActive = false;
     f.platform.clipboard = QStringLiteral("clip");
     f.form.Timer_Timer();
   };
@@ -660,11 +660,11 @@ void TestTextFiles::clippingDuringFileWorkIsCollectedAfterIt() {
   QFETCH(QByteArray, written);
   Fixture f;
   f.form.Tx->setPlainText(QStringLiteral("text"));
-  f.form.Watch = true;
+  f.form.mnRM_Click();  // the watch on
   f.platform.dialog.answers = {f.Path(name)};
   f.platform.dialog.whileOpen = [&] {
     f.platform.active = false;  // the user has switched to another program, which copies
-    f.form.WasActive = false;
+    f.form.Transfer.WasActive = false;
     f.platform.clipboard = QStringLiteral("clip");
   };
   f.form.TextFiles->Reader = [&](const QString&) -> text_files::ReadResult {
