@@ -79,7 +79,7 @@ void LineTransfer::SendLine() {
   const QString& out = cache.out;
   if (SameText(out, LastText)) return;
   panel1_->setText(out);
-  if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
+  if (!platform_.Clipboard().Write(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
   nextLine_.Wrote();
 }
@@ -112,7 +112,7 @@ void LineTransfer::Tick() {
     return;
   }
   // No reader on this desktop: look at the clipboard on each tick.
-  const std::optional<QString> clip = platform_.ReadClipboard();
+  const std::optional<QString> clip = platform_.Clipboard().Read();
   if (clip) collect(*clip);
 }
 
@@ -121,7 +121,7 @@ void LineTransfer::PasteCheck() { pasteCheck(options_().nextOnPaste, platform_.I
 std::optional<qint64> LineTransfer::PasteLookIn() {
   const std::optional<qint64> at = nextLine_.NextLook();
   if (!at) return std::nullopt;
-  return std::max<qint64>(0, *at - platform_.NowMs());
+  return std::max<qint64>(0, *at - platform_.Clipboard().NowMs());
 }
 
 void LineTransfer::pasteCheck(bool option, bool active) {
@@ -132,7 +132,7 @@ void LineTransfer::pasteCheck(bool option, bool active) {
 bool LineTransfer::connectReader() {
   if (readerTried_) return reader_ != nullptr;
   readerTried_ = true;
-  ClipboardReader& reader = platform_.ClipboardWatch();
+  ClipboardReader& reader = platform_.Clipboard().Watch();
   if (!reader.IsAvailable()) return false;
   reader_ = &reader;
   connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::received);

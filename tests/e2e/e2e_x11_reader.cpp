@@ -5,7 +5,7 @@
 // say), never the program's own.
 
 #include "clipboard_owner.h"
-#include "platform/x11_clipboard_reader.h"
+#include "clipboard/x11/x11_clipboard_reader.h"
 #include "x11_session.h"
 
 #include <QClipboard>
@@ -79,7 +79,7 @@ class E2eX11Reader : public QObject {
       QVERIFY2(secret.WaitForLog(watch.size()), secret.LogText());
       // A paste read waits for the watch's read to end (one thread does both),
       // answered or past its deadline; a paste is the user's own and takes the text.
-      QSignalSpy done(reader.get(), &ClipboardReader::ReadDone);
+      QSignalSpy done(reader.get(), &X11ClipboardReader::ReadDone);
       reader->ReadOnce();
       QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
       const QByteArrayList paste{"asked TARGETS", "asked UTF8_STRING", "served 1"};
@@ -97,6 +97,7 @@ class E2eX11Reader : public QObject {
   // them always are.
   void ownChangesAreNeverReadBack() {
     auto reader = X11ClipboardReader::ForApplication();
+    QVERIFY(reader);
     QVERIFY(reader->IsAvailable());
     Collected collected(*reader);
     reader->Start();
