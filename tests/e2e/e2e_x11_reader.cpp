@@ -56,6 +56,28 @@ class E2eX11Reader : public QObject {
     QCOMPARE(collected.texts, QStringList{text});
   }
 
+  // A stopped reader asks nothing of another program's copy; started a
+  // moment later with the time the window was left, it reads the copy made
+  // since. Stopped again, it asks nothing of the next one.
+  void nothingIsAskedWhileStopped() {
+    auto reader = X11ClipboardReader::Connect({});
+    QVERIFY(reader);
+    Collected collected(*reader);
+    const auto since = std::chrono::steady_clock::now();
+    ClipboardOwner owner;
+    QVERIFY(owner.Start(QStringLiteral("text"), QStringLiteral("copied while stopped")));
+    QTest::qWait(500);
+    QCOMPARE(owner.LogText(), QByteArray());
+    reader->StartSince(since);
+    QVERIFY2(collected.WaitFor(QStringLiteral("copied while stopped")), owner.LogText());
+    reader->Stop();
+    ClipboardOwner later;
+    QVERIFY(later.Start(QStringLiteral("text"), QStringLiteral("copied after")));
+    QTest::qWait(500);
+    QCOMPARE(later.LogText(), QByteArray());
+    QCOMPARE(collected.texts, QStringList{QStringLiteral("copied while stopped")});
+  }
+
   void secretOwnerIsNeverCollected_data() {
     QTest::addColumn<QString>("mode");
     QTest::newRow("hint answered: secret") << "secret";

@@ -2,9 +2,10 @@
 #pragma once
 // Part of the X11 clipboard: sees the requests other X11 clients send for
 // the CLIPBOARD selection while the program owns it, on Qt's own connection
-// and before Qt answers them; Qt still answers every one. Each request carries the asking client and the
-// client of the active window (_NET_ACTIVE_WINDOW) when it came, and their
-// processes where the server tells them (the X-Resource extension).
+// and before Qt answers them; Qt still answers every one. Each request
+// carries the asking client and the client of the active window
+// (_NET_ACTIVE_WINDOW) when it came, their processes where the server tells
+// them (the X-Resource extension), and whether the target asks for the text.
 
 #include "clipboard/paste_request.h"
 
