@@ -5,7 +5,9 @@
 // what was collected, and how often the owner had to hand over its text.
 // Run inside an X session: scripts/xsession.sh build-release/bench/bench_watch
 
+#include "clipboard/for_window_system.h"
 #include "common/appearance.h"
+#include "forwarding_clipboard.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 
@@ -20,13 +22,19 @@
 
 namespace {
 
-// The desktop without a reader: the tick reads the clipboard itself.
-class PollingPlatform : public QtPlatform {
+// The window system's clipboard without a reader: the tick reads it itself.
+class PollingClipboard : public e2e::ForwardingClipboard {
  public:
-  ClipboardReader& ClipboardWatch() override { return none_; }
+  PollingClipboard() : ForwardingClipboard(clipboard::ForWindowSystem()) {}
+  ClipboardReader& Watch() override { return none_; }
 
  private:
-  NoClipboardReader none_{QStringLiteral("polling")};
+  NoClipboardReader none_;
+};
+
+class PollingPlatform : public QtPlatform {
+ public:
+  PollingPlatform() : QtPlatform(std::make_unique<PollingClipboard>()) {}
 };
 
 struct Result {

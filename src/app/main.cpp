@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "clipboard/for_window_system.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "platform/session.h"
-#include "platform/wayland/compositor_globals.h"
+#include "clipboard/wayland/compositor_globals.h"
 #include "version.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromLatin1(version::kString));
   common::SetUpApplication();
 
-  QtPlatform platform;
+  QtPlatform platform(clipboard::ForWindowSystem());
   MainForm form(platform);
   form.show();
   return QApplication::exec();

@@ -48,6 +48,14 @@ inline constexpr std::array<std::string_view, 4> kX11KeeperOffered{kUtf8String, 
 inline constexpr std::array<std::string_view, 5> kRequestedAsText{kUtf8String, kString, kText, kCompoundText,
                                                                   kTextPlain};
 
+// True for a requested target (an X11 atom name) that carries the text
+// itself, not a list of forms or a timestamp.
+constexpr bool RequestsText(std::string_view target) {
+  if (std::ranges::find(kRequestedAsText, target) != kRequestedAsText.end()) return true;
+  const std::string_view plain = kTextPlain;
+  return target.starts_with(plain) && target.size() > plain.size() && target[plain.size()] == ';';
+}
+
 // Whether an offer of these types (a list of names exactly as offered: X11
 // atom names, MIME types) is one the watch leaves alone. Password managers
 // mark their copies with the hint; its presence is enough, whatever value it

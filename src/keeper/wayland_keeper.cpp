@@ -3,8 +3,8 @@
 
 #include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
-#include "platform/wayland/data_control_api.h"
-#include "platform/wayland/event_loop.h"
+#include "clipboard/wayland/data_control_api.h"
+#include "clipboard/wayland/event_loop.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 #include "common/clipboard_types.h"
 #include "keeper/keeper_process.h"
 #include "keeper/selection_text.h"
-#include "platform/xcb_util.h"
+#include "clipboard/x11/xcb_util.h"
 
 #include <xcb/xcb.h>
 

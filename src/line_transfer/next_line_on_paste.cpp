@@ -8,21 +8,15 @@
 #include <QTextCursor>
 
 bool NextLineOnPaste::PasteSeen(bool option, bool active) {
-  const qint64 now = platform_.NowMs();
+  const qint64 now = platform_.Clipboard().NowMs();
   detector_.Seen(now, active);
   // Taken while the window is active or the option off too, so a polling
   // manager is known before it matters.
-  for (const ClipboardRequest& request : platform_.TakeClipboardRequests()) {
-    // Where the client is not known, its window stands for it.
-    const quint32 client = request.client ? request.client : request.requestor;
-    detector_.Requested({request.receivedMs, client, request.activeClient, line_transfer::IsTextTarget(request.target),
-                         request.process, request.activeProcess},
-                        option);
-  }
+  for (const clipboard::PasteRequest& request : platform_.Clipboard().TakeRequests()) detector_.Requested(request, option);
   return detector_.Due(now, option, active);
 }
 
-void NextLineOnPaste::Wrote() { detector_.Wrote(platform_.NowMs()); }
+void NextLineOnPaste::Wrote() { detector_.Wrote(platform_.Clipboard().NowMs()); }
 
 bool NextLineOnPaste::MoveToNextLine(QPlainTextEdit& box) {
   // One block per line of the text: the next line break, not the next row

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_transfer/paste_detector.h"
 
-#include "common/clipboard_types.h"
-
 #include <algorithm>
-#include <string_view>
 
 namespace line_transfer {
-
-bool IsTextTarget(QByteArrayView target) {
-  const std::string_view name(target.data(), static_cast<std::size_t>(target.size()));
-  if (std::ranges::find(clipboard_types::kRequestedAsText, name) != clipboard_types::kRequestedAsText.end()) return true;
-  const std::string_view plain = clipboard_types::kTextPlain;
-  return name.starts_with(plain) && name.size() > plain.size() && name[plain.size()] == ';';
-}
 
 void PasteDetector::Wrote(qint64 now) {
   lastWrite_ = now;

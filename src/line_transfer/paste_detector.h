@@ -5,7 +5,8 @@
 // copy, a program that mirrors every change, and the several requests one
 // paste may make.
 
-#include <QByteArrayView>
+#include "clipboard/paste_request.h"
+
 #include <QtGlobal>
 
 #include <map>
@@ -40,18 +41,7 @@ inline constexpr qint64 kPasteMs = 200;
 // each time, so only reading the same text again this soon polls.
 inline constexpr qint64 kPollGapMs = 800;
 
-// True for targets that carry the text itself, not a list or a timestamp.
-bool IsTextTarget(QByteArrayView target);
-
-// One request for the clipboard, as the owner saw it.
-struct PasteRequest {
-  qint64 at = 0;              // when it arrived
-  quint32 client = 0;         // the asking client; 0 when unknown
-  quint32 activeClient = 0;   // the client of the active window then; 0 when unknown
-  bool text = false;          // asks for the text itself
-  quint32 process = 0;        // the asking client's process; 0 when unknown
-  quint32 activeProcess = 0;  // the process of the active window then; 0 when unknown
-};
+using clipboard::PasteRequest;
 
 // Times are milliseconds on one monotonic clock. The caller checks when
 // requests have come, at its regular tick and at NextLook, and tells at each

@@ -86,7 +86,7 @@ void LineTransfer::SendLine() {
   const QString& out = cache.out;
   if (SameText(out, LastText)) return;
   emit Sent(out);
-  if (!platform_.WriteClipboard(out)) return;  // LastText keeps its value: the next tick tries again
+  if (!platform_.Clipboard().Write(out)) return;  // LastText keeps its value: the next tick tries again
   LastText = out;
   nextLine_.Wrote();
 }
@@ -120,7 +120,7 @@ bool LineTransfer::Tick() {
     return true;
   }
   // No reader on this desktop: look at the clipboard on each tick.
-  const std::optional<QString> clip = platform_.ReadClipboard();
+  const std::optional<QString> clip = platform_.Clipboard().Read();
   if (clip) collect(*clip);
   return true;
 }
@@ -130,7 +130,7 @@ void LineTransfer::PasteCheck() { pasteCheck(options_.NextOnPaste, platform_.IsA
 std::optional<qint64> LineTransfer::PasteLookIn() {
   const std::optional<qint64> at = nextLine_.NextLook();
   if (!at) return std::nullopt;
-  return std::max<qint64>(0, *at - platform_.NowMs());
+  return std::max<qint64>(0, *at - platform_.Clipboard().NowMs());
 }
 
 void LineTransfer::pasteCheck(bool option, bool active) {
@@ -141,7 +141,7 @@ void LineTransfer::pasteCheck(bool option, bool active) {
 bool LineTransfer::connectReader() {
   if (readerTried_) return reader_ != nullptr;
   readerTried_ = true;
-  ClipboardReader& reader = platform_.ClipboardWatch();
+  ClipboardReader& reader = platform_.Clipboard().Watch();
   if (!reader.IsAvailable()) return false;
   reader_ = &reader;
   connect(reader_, &ClipboardReader::TextChanged, this, &LineTransfer::received);

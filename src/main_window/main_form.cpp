@@ -62,7 +62,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   TextFiles = std::make_unique<TextFileCommands>(*this, *Tx, platform_, &Transfer.Hold());
   createInsertion();
   // However the program ends: the exit command or closing the window.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.KeepClipboard(); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { platform_.Clipboard().Keep(); });
   // The initial client area, replaced by the column width in Form_Load.
   initialClient_ = QSize(common::TwipsToPixels(5235, tpp_), common::TwipsToPixels(2175, tpp_));
   resize(initialClient_);
@@ -76,7 +76,7 @@ MainForm::MainForm(Platform& platform, QWidget* parent)
   Form_Load();
 }
 
-MainForm::~MainForm() { platform_.NotifyClipboardRequests({}); }
+MainForm::~MainForm() { platform_.Clipboard().NotifyRequests({}); }
 
 void MainForm::createTextBox() {
   Tx = new TextBox(this);
@@ -135,7 +135,7 @@ void MainForm::createMenus() {
 
   mnR = menuBar()->addMenu(QStringLiteral("設定(&R)"));
   mnRM = addToggle(mnR, QStringLiteral("見張り番"), &MainForm::mnRM_Click);
-  if (const QString why = platform_.WatchUnavailable(); !why.isEmpty()) {
+  if (const QString why = platform_.Clipboard().WatchUnavailable(); !why.isEmpty()) {
     mnRM->setEnabled(false);
     mnRM->setToolTip(why);
     mnR->setToolTipsVisible(true);
@@ -197,7 +197,7 @@ void MainForm::createTimer() {
   // A coarse timer may fire a little early, which would cost a second look.
   PasteLook->setTimerType(Qt::PreciseTimer);
   connect(PasteLook, &QTimer::timeout, this, &MainForm::PasteLook_Timer);
-  platform_.NotifyClipboardRequests([this] {
+  platform_.Clipboard().NotifyRequests([this] {
     if (Transfer.Opts().NextOnPaste) PasteLook->start(0);
   });
 }
@@ -213,7 +213,7 @@ void MainForm::armPasteLook() {
 void MainForm::stopTimers() {
   Timer->stop();
   PasteLook->stop();
-  platform_.NotifyClipboardRequests({});
+  platform_.Clipboard().NotifyRequests({});
 }
 
 void MainForm::Form_Load() {
@@ -431,7 +431,7 @@ void MainForm::mnFS_Click() { TextFiles->Save(); }
 void MainForm::mnFX_Click() {
   SendLine();
   // No further ticks, looks or handlers. What was just sent outlives the
-  // program: the platform keeps it as the program ends (KeepClipboard).
+  // program: the clipboard keeps it as the program ends (Keep).
   stopTimers();
   hide();
   QCoreApplication::exit(0);
@@ -475,9 +475,7 @@ void MainForm::createInsertion() {
   auto* box = static_cast<TextBox*>(Tx);
   box->Insertion = Insertion.get();
   Transfer.Insertion = Insertion.get();
-  // The watch's reader, made at the first paste if the watch has not made it yet.
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    box->PasteReader = [this] { return &platform_.ClipboardWatch(); };
+  box->Clipboard = &platform_.Clipboard();
   // A paste is the user's own act, answered at once; a clipping arrives
   // while the user is elsewhere, so the status bar keeps the word for later.
   connect(box, &TextBox::Refused, this, [this](const QString& why) { platform_.ShowError(this, why); });

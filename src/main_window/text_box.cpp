@@ -3,8 +3,8 @@
 
 #include "common/box_insertion.h"
 #include "common/box_text.h"
+#include "clipboard/desktop_clipboard.h"
 #include "common/busy_hold.h"
-#include "platform/clipboard_reader.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -29,11 +29,11 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (source && PasteReader && !clipboard->ownsClipboard() && source == clipboard->mimeData(QClipboard::Clipboard)) {
+  if (source && Clipboard && !clipboard->ownsClipboard() && source == clipboard->mimeData(QClipboard::Clipboard)) {
     // Another program's text: a large one, or a slow owner, would freeze the
     // window while the toolkit reads it.
-    if (ClipboardReader* reader = PasteReader(); reader && reader->CanReadOnce()) {
-      if (const std::optional<QString> text = readPaste(*reader)) insertPasted(*text);
+    if (Clipboard->CanReadOnce()) {
+      if (const std::optional<QString> text = readPaste(*Clipboard)) insertPasted(*text);
       return;
     }
   }
@@ -44,13 +44,13 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
   insertPasted(source->text());
 }
 
-std::optional<QString> TextBox::readPaste(ClipboardReader& reader) {
+std::optional<QString> TextBox::readPaste(clipboard::DesktopClipboard& reader) {
   const BusyHold::Scope busy(Insertion ? Insertion->Hold() : nullptr);
   box_insertion::WaitCursor wait;
   std::optional<QString> text;
   QEventLoop loop;
   const QMetaObject::Connection done =
-      connect(&reader, &ClipboardReader::ReadDone, &loop, [&](bool ok, const QString& read) {
+      connect(&reader, &clipboard::DesktopClipboard::ReadDone, &loop, [&](bool ok, const QString& read) {
         if (ok) text = read;
         loop.quit();
       });

@@ -6,10 +6,11 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
-class ClipboardReader;
+namespace clipboard {
+class DesktopClipboard;
+}
 
 namespace box_insertion {
 class Inserter;
@@ -23,9 +24,9 @@ class TextBox : public QPlainTextEdit {
 
   // How large pastes and drops go in; without one, the editor's own way.
   box_insertion::Inserter* Insertion = nullptr;
-  // Reads another program's text for a paste away from the window's thread;
-  // asked for at the first paste. Without one (or where it can't), the toolkit reads it.
-  std::function<ClipboardReader*()> PasteReader;
+  // Reads another program's text for a paste away from the window's thread
+  // where it can; without one (or where it can't), the toolkit reads it.
+  clipboard::DesktopClipboard* Clipboard = nullptr;
 
  signals:
   // A paste or drop did not go in; `why` says so in words for the user.
@@ -37,6 +38,6 @@ class TextBox : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  std::optional<QString> readPaste(ClipboardReader& reader);
+  std::optional<QString> readPaste(clipboard::DesktopClipboard& reader);
   void insertPasted(const QString& text);
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The desktop as Qt gives it: the system clipboard, the active window, the
-// primary screen, Qt's file dialog and message boxes.
+// The desktop as Qt gives it: the active window, the primary screen, Qt's
+// file dialog and message boxes; and the clipboard chosen for the window system.
 
 #include "platform/platform.h"
 
@@ -10,11 +10,6 @@
 #include <memory>
 
 class QFileDialog;
-class X11ClipboardProbe;
-class X11RequestWatch;
-namespace wayland {
-class DataControlClient;
-}
 
 class QtDialog : public Dialog {
  public:
@@ -32,39 +27,18 @@ class QtDialog : public Dialog {
 
 class QtPlatform : public Platform {
  public:
+  // With the clipboard of the window system Qt runs on.
   QtPlatform();
+  explicit QtPlatform(std::unique_ptr<clipboard::DesktopClipboard> clipboard);
   ~QtPlatform() override;
-  std::optional<QString> ReadClipboard() override;
-  ClipboardReader& ClipboardWatch() override;
-  bool WriteClipboard(const QString& text) override;
-  QString WatchUnavailable() override;
+  clipboard::DesktopClipboard& Clipboard() override { return *clipboard_; }
   bool IsActiveWindow(const QWidget* window) override;
   ScreenInfo PrimaryScreen() override;
   Dialog& FileDialog() override { return dialog_; }
   void ShowError(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
-  std::vector<ClipboardRequest> TakeClipboardRequests() override;
-  void NotifyClipboardRequests(std::function<void()> recorded) override;
-  void KeepClipboard() override;
 
  private:
-  // On Wayland a regular client sees the clipboard only while it has the
-  // keyboard focus; this client of the data-control protocol sees and sets it
-  // at any time. Null elsewhere, and where the compositor offers neither protocol.
-  wayland::DataControlClient* DataControl();
-  void recorded() const;
-
-  std::unique_ptr<X11ClipboardProbe> probe_;
-  std::unique_ptr<X11RequestWatch> requestWatch_;
-  bool requestWatchTried_ = false;
-  std::vector<ClipboardRequest> waylandRequests_;  // pastes of our text seen through data control
-  std::function<void()> requestRecorded_;
-  bool probeTried_ = false;
-  std::unique_ptr<wayland::DataControlClient> dataControl_;
-  bool dataControlTried_ = false;
-  QString dataControlReason_;
-  std::optional<QString> selection_;  // the text on the clipboard, as last seen or set
-  // Declared after the client it may refer to, so it goes first.
-  std::unique_ptr<ClipboardReader> reader_;
+  std::unique_ptr<clipboard::DesktopClipboard> clipboard_;
   QtDialog dialog_;
 };

@@ -3,7 +3,9 @@
 // and writes the CLIPBOARD selection, xdotool types and switches windows,
 // xlogo is the other program that takes the focus.
 
+#include "clipboard/for_window_system.h"
 #include "common/appearance.h"
+#include "forwarding_clipboard.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
@@ -15,14 +17,24 @@
 
 namespace {
 
+// The window system's clipboard, counting the tick's reads of it.
+class CountingClipboard : public e2e::ForwardingClipboard {
+ public:
+  explicit CountingClipboard(int& reads) : ForwardingClipboard(clipboard::ForWindowSystem()), reads_(reads) {}
+  std::optional<QString> Read() override {
+    ++reads_;
+    return ForwardingClipboard::Read();
+  }
+
+ private:
+  int& reads_;
+};
+
 class CountingPlatform : public QtPlatform {
  public:
+  CountingPlatform() : QtPlatform(std::make_unique<CountingClipboard>(reads)) {}
   int reads = 0;
   int ticks = 0;
-  std::optional<QString> ReadClipboard() override {
-    ++reads;
-    return QtPlatform::ReadClipboard();
-  }
   bool IsActiveWindow(const QWidget* window) override {
     ++ticks;
     return QtPlatform::IsActiveWindow(window);

@@ -5,7 +5,7 @@
 // keeper on its own: its targets, long texts, requestors that stall, and that
 // it ends once another program takes the clipboard.
 
-#include "platform/clipboard_keeper.h"
+#include "clipboard/clipboard_keeper.h"
 #include "keepers.h"
 #include "x11_session.h"
 
@@ -221,13 +221,13 @@ void E2eExit::keeperServesTextTargets() {
   QFETCH(QByteArray, text);
   QFETCH(QByteArray, target);
   QFETCH(QByteArray, out);
-  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
+  QVERIFY(clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
   QCOMPARE(KeepersOnThisDisplay().size(), 1);
   QCOMPARE(ClipboardAs(target), out);
 }
 
 void E2eExit::keeperAnswersMultiple() {
-  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc\r\n", 5s));
+  QVERIFY(clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc\r\n", 5s));
   QCOMPARE(Requestor(QStringLiteral("multiple")), QByteArray("UTF8_STRING UTF8_STRING 6162630d0a\nimage/png refused\n"));
 }
 
@@ -250,7 +250,7 @@ void E2eExit::keeperLeavesTheTextToAManagerThatSavesIt() {
   QCOMPARE(manager.readLine(), QByteArray("manager\n"));
 
   const QByteArray text = "kept by whom? \xE3\x81\x82\r\n";
-  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
+  QVERIFY(clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
   QVERIFY(QTest::qWaitFor([&] { return manager.canReadLine(); }, 5000));
   QCOMPARE(manager.readLine(), QByteArray("answered\n"));
   if (saves) {
@@ -272,7 +272,7 @@ void E2eExit::keeperSendsLongTextsInPiecesAndNeverWaits() {
   QByteArray text;
   for (int i = 0; text.size() < 3'000'000; ++i)
     text += QStringLiteral("%1 行目のテキスト、長い。\r\n").arg(i).toUtf8();
-  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
+  QVERIFY(clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s));
 
   QProcess stalled;
   stalled.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALTROVE_E2E_DIR "/selection_requestor.py"),
@@ -291,7 +291,7 @@ void E2eExit::keeperSendsLongTextsInPiecesAndNeverWaits() {
 void E2eExit::keeperWithoutADisplaySaysSo() {
   const QByteArray display = qgetenv("DISPLAY");
   qputenv("DISPLAY", ":4095");  // no server there
-  const bool started = platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc", 5s);
+  const bool started = clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), "abc", 5s);
   qputenv("DISPLAY", display);
   QVERIFY(!started);  // the caller then keeps its own way of ending
 }

@@ -10,7 +10,7 @@
 #include "keepers.h"
 #include "kwin_script.h"
 #include "main_window/main_form.h"
-#include "platform/clipboard_keeper.h"
+#include "clipboard/clipboard_keeper.h"
 #include "platform/qt_platform.h"
 #include "desktop_session.h"
 
@@ -267,7 +267,7 @@ void E2eKde::closeLeavesTheTextToTheKeeperUntilTheNextCopy() {
 
 void E2eKde::keeperHoldsTheExitsText() {
   const QByteArray text = "\xE7\xB5\x82\xE4\xBA\x86\xE3\x81\xAE\xE8\xA1\x8C\r\n";  // 終了の行 CR LF
-  QVERIFY(platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, platform::KeeperSession::Wayland));
+  QVERIFY(clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, clipboard::KeeperSession::Wayland));
   QCOMPARE(KeepersHere().size(), 1);
   QCOMPARE(WlPaste(), text);
   QTest::qWait(500);

@@ -6,7 +6,6 @@
 #include "clipboard_owner.h"
 #include "common/appearance.h"
 #include "main_window/main_form.h"
-#include "line_transfer/paste_detector.h"
 #include "platform/qt_platform.h"
 #include "x11_session.h"
 
@@ -78,7 +77,7 @@ void E2eWatch::initTestCase() {
   // The reader goes to the display the program opened, whatever DISPLAY says by then.
   const QByteArray display = qgetenv("DISPLAY");
   qputenv("DISPLAY", ":4242");
-  const bool available = platform_->ClipboardWatch().IsAvailable();
+  const bool available = platform_->Clipboard().Watch().IsAvailable();
   qputenv("DISPLAY", display);
   QVERIFY(available);
   activateOther();
@@ -140,8 +139,9 @@ void E2eWatch::misbehavingOwnerCollectsNothing() {
   QVERIFY(owner.Start(mode, arg));
   QVERIFY2(owner.WaitForLog(watchAsked.size()), owner.LogText());
   QTest::qWait(watchMs);
-  ClipboardReader& reader = platform_->ClipboardWatch();
-  QSignalSpy done(&reader, &ClipboardReader::ReadDone);
+  clipboard::DesktopClipboard& reader = platform_->Clipboard();
+  QVERIFY(reader.CanReadOnce());
+  QSignalSpy done(&reader, &clipboard::DesktopClipboard::ReadDone);
   reader.ReadOnce();
   QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
   QVERIFY2(owner.WaitForLog(watchAsked.size() + pasteAsked.size()), owner.LogText());
@@ -221,8 +221,8 @@ void E2eWatch::pasteOfTheProgramsTextIsSeen() {
   form_->Timer->stop();  // the tick takes the requests otherwise
   int pastes = 0;
   const auto count = [&] {
-    for (const ClipboardRequest& request : platform_->TakeClipboardRequests())
-      if (line_transfer::IsTextTarget(request.target)) ++pastes;
+    for (const clipboard::PasteRequest& request : platform_->Clipboard().TakeRequests())
+      if (request.text) ++pastes;
   };
   count();  // what came before is not this test's
   pastes = 0;

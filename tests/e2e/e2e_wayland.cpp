@@ -5,10 +5,12 @@
 // it has the keyboard focus; these tests take the focus away on purpose.
 
 #include "box_rows.h"
+#include "clipboard/for_window_system.h"
 #include "common/appearance.h"
+#include "forwarding_clipboard.h"
 #include "main_window/main_form.h"
 #include "platform/qt_platform.h"
-#include "platform/wayland/data_control_client.h"
+#include "clipboard/wayland/data_control_client.h"
 #include "wayland_session.h"
 
 #include <QAction>
@@ -40,13 +42,23 @@ bool Workspace(int n, bool ours) {
 
 // The desktop as Qt gives it, noting when each request for our clipboard text
 // reached the program: the pace of the pastes as the program saw it.
-class RecordingPlatform : public QtPlatform {
+class RecordingClipboard : public e2e::ForwardingClipboard {
  public:
-  std::vector<ClipboardRequest> TakeClipboardRequests() override {
-    std::vector<ClipboardRequest> taken = QtPlatform::TakeClipboardRequests();
-    for (const ClipboardRequest& request : taken) arrivals << request.receivedMs;
+  explicit RecordingClipboard(QList<qint64>& arrivals)
+      : ForwardingClipboard(clipboard::ForWindowSystem()), arrivals_(arrivals) {}
+  std::vector<clipboard::PasteRequest> TakeRequests() override {
+    std::vector<clipboard::PasteRequest> taken = ForwardingClipboard::TakeRequests();
+    for (const clipboard::PasteRequest& request : taken) arrivals_ << request.at;
     return taken;
   }
+
+ private:
+  QList<qint64>& arrivals_;
+};
+
+class RecordingPlatform : public QtPlatform {
+ public:
+  RecordingPlatform() : QtPlatform(std::make_unique<RecordingClipboard>(arrivals)) {}
   QList<qint64> arrivals;  // on the clock of NowMs
 };
 
@@ -78,10 +90,16 @@ class Offer {
     process_.waitForFinished();
   }
   bool ready() const { return ready_; }
+  // The reads asked of it so far.
+  int sends() {
+    sent_ += int(process_.readAllStandardError().count("send\n"));
+    return sent_;
+  }
 
  private:
   QProcess process_;
   bool ready_ = false;
+  int sent_ = 0;
 };
 
 // What a client hands on, received on this thread as the program receives it.
@@ -112,6 +130,7 @@ class E2eWayland : public QObject {
   void clientReadsEveryChangeOnce_data();
   void clientReadsEveryChangeOnce();
   void clientSkipsSecretsAndItsOwnOffers();
+  void nothingIsTransferredUnlessRead();
   void clientOutlivesAPasteThatStopsEarly();
   void clientKnowsWhetherItsTextIsStillTheClipboards();
   void eachPasteSendsTheNextLine_data();
@@ -254,6 +273,7 @@ void E2eWayland::clientReadsEveryChangeOnce() {
   QFETCH(QStringList, types);
   QFETCH(QString, text);
   wayland::DataControlClient client;
+  client.SetReading(true);
   Copies copies(client);
   QVERIFY(client.Start());
   QCOMPARE(client.Used(), wayland::DataControlClient::Protocol::Wlr);  // sway 1.7 offers only this one
@@ -272,6 +292,7 @@ void E2eWayland::clientReadsEveryChangeOnce() {
 void E2eWayland::clientSkipsSecretsAndItsOwnOffers() {
   wayland::DataControlClient client;
   client.SetReadDeadline(300);
+  client.SetReading(true);
   Copies copies(client);
   QVERIFY(client.Start());
   QVERIFY(copies.WaitFor(1));
@@ -289,8 +310,43 @@ void E2eWayland::clientSkipsSecretsAndItsOwnOffers() {
   QCOMPARE(copies.texts, QStringList{QStringLiteral("theirs")});
 }
 
+// Another program's copy costs nothing while nobody reads: neither this
+// client nor the program's own (its watch off) asks the source for the text.
+void E2eWayland::nothingIsTransferredUnlessRead() {
+  if (form_->Watch) form_->mnRM_Click();
+  QTest::qWait(300);  // a tick has stopped the program's reader
+  wayland::DataControlClient client;
+  Copies copies(client);
+  QVERIFY(client.Start());
+  const auto since = std::chrono::steady_clock::now();
+  Offer offer("copied while nobody reads", {QStringLiteral("text/plain;charset=utf-8")});
+  QVERIFY(offer.ready());
+  QTest::qWait(500);
+  QCOMPARE(offer.sends(), 0);
+  QVERIFY(copies.texts.isEmpty());
+  // Armed a moment later: the copy made since is read then, once.
+  client.ReadSince(since);
+  QVERIFY(copies.WaitFor(1));
+  QCOMPARE(copies.texts, QStringList{QStringLiteral("copied while nobody reads")});
+  QCOMPARE(offer.sends(), 1);
+  // Reading, each new copy is read; stopped, none.
+  Copy(QStringLiteral("while reading"));
+  QVERIFY(copies.WaitFor(2));
+  client.SetReading(false);
+  Offer later("copied after", {QStringLiteral("text/plain;charset=utf-8")});
+  QVERIFY(later.ready());
+  QTest::qWait(500);
+  QCOMPARE(later.sends(), 0);
+  // Armed again, but for copies after it: still nothing.
+  client.ReadSince(std::chrono::steady_clock::now());
+  QTest::qWait(500);
+  QCOMPARE(later.sends(), 0);
+  QCOMPARE(copies.texts, (QStringList{QStringLiteral("copied while nobody reads"), QStringLiteral("while reading")}));
+}
+
 void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
   wayland::DataControlClient client;
+  client.SetReading(true);
   Copies copies(client);
   QVERIFY(client.Start());
   QVERIFY(copies.WaitFor(1));
@@ -436,10 +492,10 @@ void E2eWayland::pasteRound(int gap, bool field, bool manager, QString& offPace)
     // Each wl-paste starts once the one before has reached the program and
     // `gap` has passed since, so that a slow start does not shorten the next gap.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-      if (i) QVERIFY(QTest::qWaitFor([&] { return platform_->NowMs() >= at.constLast() + gap; }, 5000));
-      const qint64 started = platform_->NowMs();
+      if (i) QVERIFY(QTest::qWaitFor([&] { return platform_->Clipboard().NowMs() >= at.constLast() + gap; }, 5000));
+      const qint64 started = platform_->Clipboard().NowMs();
       got << QString::fromUtf8(Paste()).chopped(2);
-      const qint64 ended = platform_->NowMs();
+      const qint64 ended = platform_->Clipboard().NowMs();
       qint64 read = -1;
       const bool seen = QTest::qWaitFor(
           [&] {

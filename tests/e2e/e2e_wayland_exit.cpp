@@ -5,7 +5,7 @@
 // Then the keeper on its own: its types, long texts, pasters that stall.
 
 #include "keepers.h"
-#include "platform/clipboard_keeper.h"
+#include "clipboard/clipboard_keeper.h"
 #include "wayland_session.h"
 
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::wl::Copy;
 using e2e::wl::Paste;
-using platform::KeeperSession;
+using clipboard::KeeperSession;
 using Clock = std::chrono::steady_clock;
 
 QList<int> KeepersOnThisDisplay() { return e2e::KeepersWith("WAYLAND_DISPLAY=" + qgetenv("WAYLAND_DISPLAY")); }
@@ -40,7 +40,7 @@ e2e::Ran PasteAs(const QString& type) {
 }
 
 bool StartKeeper(const QByteArray& text) {
-  return platform::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, KeeperSession::Wayland);
+  return clipboard::StartClipboardKeeper(QStringLiteral(TALTROVE_KEEPER), text, 5s, KeeperSession::Wayland);
 }
 
 // clipman as its manual has it run: it records every copy and, once the

@@ -5,7 +5,7 @@
 // say), never the program's own.
 
 #include "clipboard_owner.h"
-#include "platform/x11_clipboard_reader.h"
+#include "clipboard/x11/x11_clipboard_reader.h"
 #include "x11_session.h"
 
 #include <QClipboard>
@@ -56,6 +56,28 @@ class E2eX11Reader : public QObject {
     QCOMPARE(collected.texts, QStringList{text});
   }
 
+  // A stopped reader asks nothing of another program's copy; started a
+  // moment later with the time the window was left, it reads the copy made
+  // since. Stopped again, it asks nothing of the next one.
+  void nothingIsAskedWhileStopped() {
+    auto reader = X11ClipboardReader::Connect({});
+    QVERIFY(reader);
+    Collected collected(*reader);
+    const auto since = std::chrono::steady_clock::now();
+    ClipboardOwner owner;
+    QVERIFY(owner.Start(QStringLiteral("text"), QStringLiteral("copied while stopped")));
+    QTest::qWait(500);
+    QCOMPARE(owner.LogText(), QByteArray());
+    reader->StartSince(since);
+    QVERIFY2(collected.WaitFor(QStringLiteral("copied while stopped")), owner.LogText());
+    reader->Stop();
+    ClipboardOwner later;
+    QVERIFY(later.Start(QStringLiteral("text"), QStringLiteral("copied after")));
+    QTest::qWait(500);
+    QCOMPARE(later.LogText(), QByteArray());
+    QCOMPARE(collected.texts, QStringList{QStringLiteral("copied while stopped")});
+  }
+
   void secretOwnerIsNeverCollected_data() {
     QTest::addColumn<QString>("mode");
     QTest::newRow("hint answered: secret") << "secret";
@@ -79,7 +101,7 @@ class E2eX11Reader : public QObject {
       QVERIFY2(secret.WaitForLog(watch.size()), secret.LogText());
       // A paste read waits for the watch's read to end (one thread does both),
       // answered or past its deadline; a paste is the user's own and takes the text.
-      QSignalSpy done(reader.get(), &ClipboardReader::ReadDone);
+      QSignalSpy done(reader.get(), &X11ClipboardReader::ReadDone);
       reader->ReadOnce();
       QVERIFY(QTest::qWaitFor([&] { return done.size() == 1; }, 10000));
       const QByteArrayList paste{"asked TARGETS", "asked UTF8_STRING", "served 1"};
@@ -97,6 +119,7 @@ class E2eX11Reader : public QObject {
   // them always are.
   void ownChangesAreNeverReadBack() {
     auto reader = X11ClipboardReader::ForApplication();
+    QVERIFY(reader);
     QVERIFY(reader->IsAvailable());
     Collected collected(*reader);
     reader->Start();

@@ -3,7 +3,8 @@
 // under the given types and answers every read, or with --hang never writes
 // nor closes the pipe, as a stalled program would. It stays until another
 // selection replaces it (with --hang, until it is killed). Prints "ready" once
-// the selection is set. TEXT is percent-encoded, so any bytes can be sent.
+// the selection is set, and "send" on stderr for each read asked of it.
+// TEXT is percent-encoded, so any bytes can be sent.
 // Usage: wl_offer [--hang] TEXT TYPE...
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -40,6 +41,8 @@ const wl_registry_listener kRegistry{Global, GlobalRemove};
 
 void Send(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
   auto* s = static_cast<State*>(data);
+  std::fprintf(stderr, "send\n");
+  std::fflush(stderr);
   if (s->hang) {
     s->held.push_back(fd);
     return;

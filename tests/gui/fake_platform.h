@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A scripted desktop for driving MainForm without a window system.
+// A scripted desktop for driving MainForm without a window system; it is its
+// own clipboard too.
 
 #include "platform/platform.h"
 
@@ -43,7 +44,6 @@ class FakeClipboardReader : public ClipboardReader {
   int starts = 0;
   std::chrono::steady_clock::time_point since{};  // of the last StartSince
   bool IsAvailable() const override { return available; }
-  QString UnavailableReason() const override { return available ? QString() : QStringLiteral("scripted"); }
   void Start() override {
     if (!started) ++starts;
     started = true;
@@ -53,14 +53,13 @@ class FakeClipboardReader : public ClipboardReader {
     Start();
   }
   void Stop() override { started = false; }
-  bool IsStarted() const override { return started; }
   // A read of another program's text finished; reported only while started.
   void Finish(const QString& text) {
     if (started) emit TextChanged(text);
   }
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public Platform, public clipboard::DesktopClipboard {
  public:
   QString clipboard;
   bool clipboardReadable = true;
@@ -74,17 +73,18 @@ class FakePlatform : public Platform {
   QStringList errors;
   QStringList questions;
   bool confirmAnswer = true;
-  std::vector<ClipboardRequest> requests;  // handed out, and emptied, at the next take
+  std::vector<clipboard::PasteRequest> requests;  // handed out, and emptied, at the next take
   qint64 now = 0;
-  QStringList kept;  // the clipboard at each KeepClipboard
+  QStringList kept;  // the clipboard at each Keep
 
-  std::optional<QString> ReadClipboard() override {
+  clipboard::DesktopClipboard& Clipboard() override { return *this; }
+  std::optional<QString> Read() override {
     ++reads;
     if (!clipboardReadable) return std::nullopt;
     return clipboard;
   }
-  ClipboardReader& ClipboardWatch() override { return reader; }
-  bool WriteClipboard(const QString& text) override {
+  ClipboardReader& Watch() override { return reader; }
+  bool Write(const QString& text) override {
     if (refuseWrites) return false;
     writes.append(text);
     clipboard = text;
@@ -98,13 +98,13 @@ class FakePlatform : public Platform {
     questions.append(text);
     return confirmAnswer;
   }
-  std::vector<ClipboardRequest> TakeClipboardRequests() override { return std::exchange(requests, {}); }
+  std::vector<clipboard::PasteRequest> TakeRequests() override { return std::exchange(requests, {}); }
   // What the form asked to be told of each request; the test calls it as a request arrives.
   std::function<void()> requestRecorded;
-  void NotifyClipboardRequests(std::function<void()> recorded) override { requestRecorded = std::move(recorded); }
+  void NotifyRequests(std::function<void()> recorded) override { requestRecorded = std::move(recorded); }
   qint64 NowMs() override { return now; }
   // Set to a reason to play a desktop where the watch cannot work.
   QString watchUnavailable;
   QString WatchUnavailable() override { return watchUnavailable; }
-  void KeepClipboard() override { kept.append(clipboard); }
+  void Keep() override { kept.append(clipboard); }
 };

@@ -4,6 +4,7 @@
 // scripted clock.
 
 #include "common/appearance.h"
+#include "common/clipboard_types.h"
 #include "fake_platform.h"
 #include "main_window/main_form.h"
 #include "main_window/status_panel.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -24,7 +26,7 @@ const QString kFiveLines = QStringLiteral("one\n0123456789AB\nthree\nfour\nfive"
 struct Rig {
   FakePlatform platform;
   MainForm form{platform};
-  std::vector<ClipboardRequest> coming;  // requests yet to arrive, in order
+  std::vector<clipboard::PasteRequest> coming;  // requests yet to arrive, in order
   qint64 lookAt = -1;                    // when the form's one-shot look fires; -1: not armed
   qint64 lastTick = 0;
   int looks = 0;                         // the looks that fired
@@ -47,11 +49,11 @@ struct Rig {
     for (;;) {
       qint64 next = (platform.now / 100 + 1) * 100;
       if (lastTick < platform.now && platform.now % 100 == 0) next = platform.now;
-      if (!coming.empty()) next = std::min(next, std::max(coming.front().receivedMs, platform.now));
+      if (!coming.empty()) next = std::min(next, std::max(coming.front().at, platform.now));
       if (lookAt >= 0) next = std::min(next, std::max(lookAt, platform.now));
       if (next > end) break;
       platform.now = next;
-      while (!coming.empty() && coming.front().receivedMs <= platform.now) {
+      while (!coming.empty() && coming.front().at <= platform.now) {
         platform.requests.push_back(coming.front());
         coming.erase(coming.begin());
         if (platform.requestRecorded) {
@@ -74,13 +76,15 @@ struct Rig {
     }
     platform.now = end;
   }
-  // A request arriving `afterMs` after the current time;
-  // `client` and `activeClient` 0 where the platform can't tell them.
+  // A request arriving `afterMs` after the current time, for `target` as X11
+  // names it; `client` and `activeClient` 0 where the platform can't tell
+  // them, and then the requesting window stands for its client.
   void request(const QByteArray& target, qint64 afterMs = 0, quint32 requestor = 7, quint32 client = 0,
                quint32 activeClient = 0) {
-    const ClipboardRequest r{target, requestor, 0, platform.now + afterMs, client, activeClient};
-    auto at = std::upper_bound(coming.begin(), coming.end(), r.receivedMs,
-                               [](qint64 t, const ClipboardRequest& c) { return t < c.receivedMs; });
+    const bool text = clipboard_types::RequestsText(std::string_view(target.constData(), std::size_t(target.size())));
+    const clipboard::PasteRequest r{platform.now + afterMs, client ? client : requestor, activeClient, text};
+    auto at = std::upper_bound(coming.begin(), coming.end(), r.at,
+                               [](qint64 t, const clipboard::PasteRequest& c) { return t < c.at; });
     coming.insert(at, r);
   }
   void paste() {

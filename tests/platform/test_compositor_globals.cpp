@@ -3,7 +3,7 @@
 // compositor that is missing or never answers costs at most the deadline.
 
 #include "platform/session.h"
-#include "platform/wayland/compositor_globals.h"
+#include "clipboard/wayland/compositor_globals.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // The data-control client on desktops where it cannot work: it says why
 // instead of starting. (Where it works, e2e_wayland drives it under sway.)
 
-#include "platform/wayland/data_control_client.h"
+#include "clipboard/wayland/data_control_client.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

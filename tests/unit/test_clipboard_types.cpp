@@ -13,6 +13,22 @@ class TestClipboardTypes : public QObject {
   Q_OBJECT
 
  private slots:
+  // Which requests for the program's clipboard are pastes of its text.
+  void textTargets_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("text");
+    for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
+      QTest::newRow(t) << QByteArray(t) << true;
+    for (const char* t : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "text/html", "text/plainx",
+                          "text/uri-list", "image/png", ""})
+      QTest::newRow(t) << QByteArray(t) << false;
+  }
+  void textTargets() {
+    QFETCH(QByteArray, target);
+    QFETCH(bool, text);
+    QCOMPARE(clipboard_types::RequestsText(std::string_view(target.constData(), std::size_t(target.size()))), text);
+  }
+
   void passwordManagersCopiesAreLeftAlone_data() {
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<bool>("marked");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which type of another program's clipboard offer the watch reads, and how.
 
-#include "platform/wayland/offer_types.h"
+#include "clipboard/wayland/offer_types.h"
 
 #include <QtTest>
 

@@ -148,21 +148,6 @@ class TestPasteDetector : public QObject {
   Q_OBJECT
 
  private slots:
-  void textTargets_data() {
-    QTest::addColumn<QByteArray>("target");
-    QTest::addColumn<bool>("text");
-    for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
-      QTest::newRow(t) << QByteArray(t) << true;
-    for (const char* t : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "text/html", "text/plainx",
-                          "text/uri-list", "image/png", ""})
-      QTest::newRow(t) << QByteArray(t) << false;
-  }
-  void textTargets() {
-    QFETCH(QByteArray, target);
-    QFETCH(bool, text);
-    QCOMPARE(line_transfer::IsTextTarget(target), text);
-  }
-
   void requestStreams_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("advances");

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The watch on Wayland: the data-control client's reads of other programs'
-// copies, handed on while the watch is armed.
+// The watch's reader on Wayland: has the data-control client read other
+// programs' copies while the watch is armed, and hands them on.
 
-#include "platform/clipboard_reader.h"
+#include "clipboard/clipboard_reader.h"
 
 #include <chrono>
 
@@ -19,21 +19,15 @@ class WaylandClipboardReader : public ClipboardReader {
   explicit WaylandClipboardReader(DataControlClient& client, QObject* parent = nullptr);
 
   bool IsAvailable() const override;
-  QString UnavailableReason() const override;
   void Start() override;
   void StartSince(std::chrono::steady_clock::time_point since) override;
-  void Stop() override { started_ = false; }
-  bool IsStarted() const override { return started_; }
+  void Stop() override;
 
  private:
   void copied(const QString& text);
 
   DataControlClient& client_;
   bool started_ = false;
-  // The latest copy another program made, and when it reached this thread.
-  QString latest_;
-  std::chrono::steady_clock::time_point latestAt_{};
-  bool haveLatest_ = false;
 };
 
 }  // namespace wayland

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/x11_clipboard_reader.h"
+#include "clipboard/x11/x11_clipboard_reader.h"
 
 #include "common/clipboard_types.h"
-#include "platform/xcb_util.h"
+#include "clipboard/x11/xcb_util.h"
 
 #include <QGuiApplication>
 
@@ -203,18 +203,16 @@ std::vector<uint32_t> AtomList(const std::string& data) {
 
 }  // namespace
 
-std::unique_ptr<ClipboardReader> X11ClipboardReader::ForApplication() {
+std::unique_ptr<X11ClipboardReader> X11ClipboardReader::ForApplication() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection())
-    return std::make_unique<NoClipboardReader>(QStringLiteral("X の画面がありません"));
+  if (!x11 || !x11->connection()) return nullptr;
   Options options;
   // The display the toolkit opened, whatever DISPLAY says now.
   if (Display* display = x11->display()) options.display = DisplayString(display);
   const xcb_setup_t* setup = xcb_get_setup(x11->connection());
   options.ownBase = setup->resource_id_base;
   options.ownMask = setup->resource_id_mask;
-  if (auto reader = Connect(options)) return reader;
-  return std::make_unique<NoClipboardReader>(QStringLiteral("クリップボードの変更を知る手段 (XFixes) がありません"));
+  return Connect(options);
 }
 
 std::unique_ptr<X11ClipboardReader> X11ClipboardReader::Connect(const Options& options) {
@@ -263,7 +261,7 @@ X11ClipboardReader::X11ClipboardReader(xcb_connection_t* connection, const Optio
             if (started_ && generation == generation_) emit TextChanged(text);
           },
           Qt::QueuedConnection);
-  connect(this, &X11ClipboardReader::finishedReadOnce, this, &ClipboardReader::ReadDone, Qt::QueuedConnection);
+  connect(this, &X11ClipboardReader::finishedReadOnce, this, &X11ClipboardReader::ReadDone, Qt::QueuedConnection);
   thread_ = std::thread([this] { Run(); });
 }
 

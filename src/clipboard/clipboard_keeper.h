@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A clipboard's content goes with the process that owns it, on X11 and on
+// The keeper's launcher, shared by the X11 and Wayland clipboards. A
+// clipboard's content goes with the process that owns it, on X11 and on
 // Wayland alike. Before the program ends it hands its clipboard text to
 // taltrove-keeper, a small process of its own that owns the clipboard from
 // then on and ends as soon as another program takes it.
@@ -10,7 +11,7 @@
 
 #include <chrono>
 
-namespace platform {
+namespace clipboard {
 
 // The keeper next to this program's binary, else the installed one; empty
 // when there is neither.
@@ -24,4 +25,4 @@ enum class KeeperSession { X11, Wayland };
 bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chrono::milliseconds deadline,
                           KeeperSession session = KeeperSession::X11);
 
-}  // namespace platform
+}  // namespace clipboard

@@ -4,6 +4,8 @@
 // (ext_data_control_v1, else zwlr_data_control_unstable_v1), on a connection
 // and a thread of its own: it sees every selection change whether or not a
 // window of ours has the keyboard focus, and sets the selection the same way.
+// Another program's text is transferred only while reading, or when asked
+// for by ReadSince; otherwise only the new selection and its time are noted.
 
 #include <QByteArray>
 #include <QObject>
@@ -42,13 +44,22 @@ class DataControlClient : public QObject {
   // took the clipboard since, or no answer came within `deadline`.
   std::optional<QByteArray> OwnedText(std::chrono::milliseconds deadline);
 
+  // While on, each selection another program makes from then on is read and
+  // handed over by TextCopied; off, none is read. Off at first; may be set
+  // before Start.
+  void SetReading(bool on);
+  // Turns reading on, and besides reads the current selection when another
+  // program made it after `since` (while the client was running).
+  void ReadSince(std::chrono::steady_clock::time_point since);
+
   // How long a source may take to write its text before the read is given up.
   void SetReadDeadline(int ms);
 
  signals:
-  // Once per selection another program made, in order, from the client's
-  // thread: its text, or "" when it holds no text. Secret-marked offers and
-  // our own are left out; so is a read that missed its deadline.
+  // Once per selection another program made while reading (and for a
+  // ReadSince's catch-up), in order, from the client's thread: its text, or
+  // "" when it holds no text. Secret-marked offers and our own are left out;
+  // so is a read that missed its deadline.
   void TextCopied(const QString& text);
   // Another program asked for the text we put on the clipboard (a paste).
   void OwnTextRequested();
@@ -59,6 +70,7 @@ class DataControlClient : public QObject {
   QString reason_;
   Protocol protocol_ = Protocol::None;
   int readDeadlineMs_ = 1000;
+  bool reading_ = false;
 };
 
 }  // namespace wayland

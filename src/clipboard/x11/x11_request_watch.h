@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Sees the requests other X11 clients send for the CLIPBOARD selection while
-// the program owns it, on Qt's own connection and before Qt answers them;
-// Qt still answers every one. Each request carries the asking client and the
-// client of the active window (_NET_ACTIVE_WINDOW) when it came, and their
-// processes where the server tells them (the X-Resource extension).
+// Part of the X11 clipboard: sees the requests other X11 clients send for
+// the CLIPBOARD selection while the program owns it, on Qt's own connection
+// and before Qt answers them; Qt still answers every one. Each request
+// carries the asking client and the client of the active window
+// (_NET_ACTIVE_WINDOW) when it came, their processes where the server tells
+// them (the X-Resource extension), and whether the target asks for the text.
 
-#include "platform/platform.h"
+#include "clipboard/paste_request.h"
+
+#include <QByteArray>
 
 #include <QAbstractNativeEventFilter>
 
@@ -27,7 +30,7 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   X11RequestWatch& operator=(const X11RequestWatch&) = delete;
 
   // The requests seen since the last call, oldest first.
-  std::vector<ClipboardRequest> Take();
+  std::vector<clipboard::PasteRequest> Take();
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -48,6 +51,6 @@ class X11RequestWatch : public QAbstractNativeEventFilter {
   bool resources_;  // the server has X-Resource 1.2, which tells a client's process
   std::unordered_map<quint32, QByteArray> names_;
   std::unordered_map<quint32, quint32> processes_;  // by client; 0: the server does not know
-  std::vector<ClipboardRequest> seen_;
+  std::vector<clipboard::PasteRequest> seen_;
   std::function<void()> recorded_;
 };

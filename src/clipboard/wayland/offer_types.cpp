@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/offer_types.h"
+#include "clipboard/wayland/offer_types.h"
 
 #include "common/clipboard_types.h"
 

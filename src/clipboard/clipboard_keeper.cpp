@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/clipboard_keeper.h"
+#include "clipboard/clipboard_keeper.h"
 
 #include "common/unique_fd.h"
 
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace clipboard {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool StartClipboardKeeper(const QString& path, const QByteArray& utf8, std::chro
   return said == "ok\n";
 }
 
-}  // namespace platform
+}  // namespace clipboard

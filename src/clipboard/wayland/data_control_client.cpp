@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/data_control_client.h"
+#include "clipboard/wayland/data_control_client.h"
 
 #include "common/clipboard_types.h"
-#include "platform/wayland/offer_types.h"
+#include "clipboard/wayland/offer_types.h"
 
-#include "platform/wayland/data_control_api.h"
-#include "platform/wayland/event_loop.h"
+#include "clipboard/wayland/data_control_api.h"
+#include "clipboard/wayland/event_loop.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -28,6 +28,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace wayland {
@@ -67,10 +68,19 @@ struct DataControlClient::Impl {
   std::optional<QByteArray> pendingSet;
   bool stop = false;
   bool ownedAsked = false;
+  bool readingWanted = false;
+  std::optional<Clock::time_point> catchUpSince;
   std::optional<std::optional<QByteArray>> ownedAnswer;
   std::condition_variable answered;
 
   // Client thread only from here on.
+  bool reading = false;  // each new selection of another program is read
+  struct Current {
+    wl_proxy* offer = nullptr;  // its offer while it holds text; kept until the next selection
+    QString type;               // the text type a read asks for
+    Clock::time_point at{};     // when it became the selection
+    bool report = false;        // another program's, not marked secret: a read reports it
+  } current;
   wl_proxy* source = nullptr;  // our current selection, until cancelled
   QByteArray sourceText;
   std::map<wl_proxy*, QStringList> offerTypes;
@@ -148,19 +158,45 @@ struct DataControlClient::Impl {
     DestroyProxy(offer, EXT_DATA_CONTROL_OFFER_V1_DESTROY);
   }
 
+  // Another program's selection is noted as it comes; its text is
+  // transferred only while reading, or when a catch-up asks for it.
   void Selection(wl_proxy* offer) {
+    if (current.offer) DropOffer(std::exchange(current.offer, nullptr));
+    const Clock::time_point now = Clock::now();
     if (!offer) {  // nobody holds the clipboard now
-      reads.push_back({-1, {}, {}, {}, true});
+      current = {nullptr, {}, now, true};
+      if (reading) ReportEmpty();
       return;
     }
     const QStringList types = offerTypes[offer];
-    DropOfferLater dropper{this, offer};
-    if (types.contains(marker) || clipboard_types::MarkedByPasswordManager(types)) return;
-    const QString type = BestTextType(types);
-    if (type.isEmpty()) {
-      reads.push_back({-1, {}, {}, {}, true});
+    if (types.contains(marker) || clipboard_types::MarkedByPasswordManager(types)) {
+      DropOffer(offer);
+      current = {};
       return;
     }
+    const QString type = BestTextType(types);
+    if (type.isEmpty()) {
+      DropOffer(offer);
+      current = {nullptr, {}, now, true};
+      if (reading) ReportEmpty();
+      return;
+    }
+    current = {offer, type, now, true};  // kept, so that it can still be read later
+    if (reading) Receive(offer, type);
+  }
+
+  // The current selection, when another program made it after `since`.
+  void CatchUp(Clock::time_point since) {
+    if (!current.report || current.at <= since) return;
+    if (current.offer)
+      Receive(current.offer, current.type);
+    else
+      ReportEmpty();
+  }
+
+  void ReportEmpty() { reads.push_back({-1, {}, {}, {}, true}); }
+
+  void Receive(wl_proxy* offer, const QString& type) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     const QByteArray name = type.toUtf8();
@@ -171,11 +207,6 @@ struct DataControlClient::Impl {
     close(fds[1]);
     reads.push_back({fds[0], type, {}, Clock::now() + std::chrono::milliseconds(readDeadlineMs.load()), false});
   }
-  struct DropOfferLater {
-    Impl* d;
-    wl_proxy* offer;
-    ~DropOfferLater() { d->DropOffer(offer); }
-  };
 
   void SetSelection(const QByteArray& text) {
     wl_proxy* created = wl_proxy_marshal_flags(manager, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE, api->source,
@@ -276,12 +307,16 @@ struct DataControlClient::Impl {
     for (;;) {
       bool stopping;
       bool asked;
+      std::optional<Clock::time_point> catchUp;
       {
         std::lock_guard lock(mutex);
         if (pendingSet) SetSelection(*std::exchange(pendingSet, std::nullopt));
         stopping = stop;
         asked = std::exchange(ownedAsked, false);
+        reading = readingWanted;
+        catchUp = std::exchange(catchUpSince, std::nullopt);
       }
+      if (catchUp) CatchUp(*catchUp);
       if (asked) {
         // A cancellation the compositor sent before this round trip is seen by its end.
         if (wl_display_roundtrip(display) < 0) return Lost();
@@ -383,6 +418,7 @@ bool DataControlClient::Start(const QString& display) {
   d->marker = QStringLiteral("application/x-taltrove-source-%1")
                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
   d->readDeadlineMs = readDeadlineMs_;
+  d->readingWanted = reading_;
   d->running = true;
   d_ = std::move(d);
   d_->thread = std::thread([this] { d_->Loop(); });
@@ -435,6 +471,30 @@ std::optional<QByteArray> DataControlClient::OwnedText(std::chrono::milliseconds
   if (write(d_->wakeFd, &one, sizeof one) != sizeof one) return std::nullopt;
   d_->answered.wait_for(lock, deadline, [&] { return d_->ownedAnswer.has_value() || !d_->running; });
   return d_->ownedAnswer.value_or(std::nullopt);
+}
+
+void DataControlClient::SetReading(bool on) {
+  reading_ = on;
+  if (!d_) return;
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->readingWanted = on;
+    if (!on) d_->catchUpSince.reset();
+  }
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(d_->wakeFd, &one, sizeof one);
+}
+
+void DataControlClient::ReadSince(std::chrono::steady_clock::time_point since) {
+  reading_ = true;
+  if (!d_) return;
+  {
+    std::lock_guard lock(d_->mutex);
+    d_->readingWanted = true;
+    d_->catchUpSince = since;
+  }
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(d_->wakeFd, &one, sizeof one);
 }
 
 void DataControlClient::SetReadDeadline(int ms) {

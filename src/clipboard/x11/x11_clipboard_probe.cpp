@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/x11_clipboard_probe.h"
+#include "clipboard/x11/x11_clipboard_probe.h"
 
 #include "common/monotonic_clock.h"
-#include "platform/xcb_util.h"
+#include "clipboard/x11/xcb_util.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>

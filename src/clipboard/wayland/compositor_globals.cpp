@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/compositor_globals.h"
+#include "clipboard/wayland/compositor_globals.h"
 
-#include "platform/wayland/event_loop.h"
+#include "clipboard/wayland/event_loop.h"
 
 #include <wayland-client.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/wayland_clipboard_reader.h"
+#include "clipboard/wayland/wayland_clipboard_reader.h"
 
-#include "platform/wayland/data_control_client.h"
+#include "clipboard/wayland/data_control_client.h"
 
 namespace wayland {
 
@@ -13,20 +13,26 @@ WaylandClipboardReader::WaylandClipboardReader(DataControlClient& client, QObjec
 
 bool WaylandClipboardReader::IsAvailable() const { return client_.IsRunning(); }
 
-QString WaylandClipboardReader::UnavailableReason() const { return IsAvailable() ? QString() : client_.Reason(); }
-
-void WaylandClipboardReader::Start() { started_ = true; }
+void WaylandClipboardReader::Start() {
+  if (started_) return;
+  started_ = true;
+  client_.SetReading(true);
+}
 
 void WaylandClipboardReader::StartSince(std::chrono::steady_clock::time_point since) {
   if (started_) return;
   started_ = true;
-  if (haveLatest_ && latestAt_ > since) emit TextChanged(latest_);
+  client_.ReadSince(since);
+}
+
+void WaylandClipboardReader::Stop() {
+  if (!started_) return;
+  started_ = false;
+  client_.SetReading(false);
 }
 
 void WaylandClipboardReader::copied(const QString& text) {
-  latest_ = text;
-  latestAt_ = std::chrono::steady_clock::now();
-  haveLatest_ = true;
+  // Reads already under way when the watch stopped end here.
   if (started_) emit TextChanged(text);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/event_loop.h"
+#include "clipboard/wayland/event_loop.h"
 
 #include <wayland-client.h>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Learns of other programs' clipboard texts from the window system and reads
-// them away from the window's thread, so that no other program can make the
-// window wait. One reader per window system (X11, Wayland, ...); tests script
-// one of their own. All methods and signals belong to the GUI thread.
+// The watch's reader: learns of other programs' clipboard texts from the
+// window system and reads them away from the window's thread, so that no other
+// program can make the window wait; while stopped it transfers no text at all.
+// One reader per window system (X11, Wayland); tests script one of their own.
+// All methods and signals belong to the GUI thread.
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <utility>
 
 class ClipboardReader : public QObject {
   Q_OBJECT
@@ -20,8 +20,6 @@ class ClipboardReader : public QObject {
 
   // True when this reader can learn of clipboard changes on this desktop.
   virtual bool IsAvailable() const = 0;
-  // Why it cannot, in words for the user (a tooltip); empty when available.
-  virtual QString UnavailableReason() const = 0;
 
   // Arms the reader: each later change of the clipboard by another program is
   // read once and handed over by TextChanged. What the clipboard held before
@@ -38,20 +36,8 @@ class ClipboardReader : public QObject {
   // Disarms: no TextChanged is emitted after this returns, also for reads
   // already under way. Cheap; the connection may stay open.
   virtual void Stop() = 0;
-  virtual bool IsStarted() const = 0;
-
-  // Whether ReadOnce works here.
-  virtual bool CanReadOnce() const { return false; }
-  // Reads the clipboard's current text once, away from the window's thread,
-  // armed or not, for a paste: a text marked secret is read too, and so is
-  // the program's own. Answered by ReadDone.
-  virtual void ReadOnce() {}
 
  signals:
-  // The answer to ReadOnce: the text, or ok false when the owner did not
-  // answer in time or went away meanwhile.
-  void ReadDone(bool ok, const QString& text);
-
   // A text another program put on the clipboard, read whole, in the order of
   // the changes; "" for a clipboard that holds no text. Never a failed,
   // timed-out or partial read, never a text marked secret, never the program's
@@ -59,17 +45,11 @@ class ClipboardReader : public QObject {
   void TextChanged(const QString& text);
 };
 
-// The reader of a desktop where the clipboard cannot be watched.
+// The reader of a desktop where clipboard changes cannot be learnt of.
 class NoClipboardReader : public ClipboardReader {
  public:
-  explicit NoClipboardReader(QString reason, QObject* parent = nullptr)
-      : ClipboardReader(parent), reason_(std::move(reason)) {}
+  using ClipboardReader::ClipboardReader;
   bool IsAvailable() const override { return false; }
-  QString UnavailableReason() const override { return reason_; }
   void Start() override {}
   void Stop() override {}
-  bool IsStarted() const override { return false; }
-
- private:
-  QString reason_;
 };
