@@ -78,9 +78,11 @@ QString OffPace(const QList<qint64>& at, int gap) {
 // Another program's offer with the given types; stays until replaced.
 class Offer {
  public:
-  Offer(const QByteArray& text, const QStringList& types, bool hang = false) {
+  enum class Writes { AtOnce, Never, Slowly };
+  Offer(const QByteArray& text, const QStringList& types, Writes writes = Writes::AtOnce) {
     QStringList args;
-    if (hang) args << QStringLiteral("--hang");
+    if (writes == Writes::Never) args << QStringLiteral("--hang");
+    if (writes == Writes::Slowly) args << QStringLiteral("--slow");
     args << QString::fromLatin1(text.toPercentEncoding()) << types;
     process_.start(QStringLiteral(TALTROVE_WL_OFFER), args);
     ready_ = process_.waitForReadyRead(5000) && process_.readAll().trimmed() == "ready";
@@ -132,6 +134,7 @@ class E2eWayland : public QObject {
   void clientSkipsSecretsAndItsOwnOffers();
   void nothingIsTransferredUnlessRead();
   void clientOutlivesAPasteThatStopsEarly();
+  void clientWaitsOnSlowButSteadyTransfers();
   void clientKnowsWhetherItsTextIsStillTheClipboards();
   void eachPasteSendsTheNextLine_data();
   void eachPasteSendsTheNextLine();
@@ -242,7 +245,7 @@ void E2eWayland::stalledSourceDoesNotFreezeTheWindow() {
   if (!form_->Transfer.Opts().Watch) form_->mnRM_Click();
   QVERIFY(Workspace(2, false));
   const QString before = Text(*form_);
-  Offer stalled("never", {QStringLiteral("text/plain;charset=utf-8")}, true);
+  Offer stalled("never", {QStringLiteral("text/plain;charset=utf-8")}, Offer::Writes::Never);
   QVERIFY(stalled.ready());
   QVERIFY(Workspace(1, true));
   QElapsedTimer clock;
@@ -302,7 +305,7 @@ void E2eWayland::clientSkipsSecretsAndItsOwnOffers() {
   QVERIFY(client.SetText(QStringLiteral("mine")));  // needs no window and no focus
   waitForPaste("mine");
   // Stalled: the read is given up at the deadline, and later copies still arrive in order.
-  Offer stalled("never", {QStringLiteral("text/plain;charset=utf-8")}, true);
+  Offer stalled("never", {QStringLiteral("text/plain;charset=utf-8")}, Offer::Writes::Never);
   QVERIFY(stalled.ready());
   Copy(QStringLiteral("theirs"));
   QVERIFY(copies.WaitFor(1));
@@ -313,7 +316,7 @@ void E2eWayland::clientSkipsSecretsAndItsOwnOffers() {
 // Another program's copy costs nothing while nobody reads: neither this
 // client nor the program's own (its watch off) asks the source for the text.
 void E2eWayland::nothingIsTransferredUnlessRead() {
-  if (form_->Watch) form_->mnRM_Click();
+  if (form_->Transfer.Opts().Watch) form_->mnRM_Click();
   QTest::qWait(300);  // a tick has stopped the program's reader
   wayland::DataControlClient client;
   Copies copies(client);
@@ -365,6 +368,31 @@ void E2eWayland::clientOutlivesAPasteThatStopsEarly() {
   QVERIFY(copies.WaitFor(1));
   QCOMPARE(copies.texts, QStringList{QStringLiteral("later")});
   QVERIFY(client.IsRunning());
+}
+
+// The deadline is for a transfer that stopped, not for one that takes long:
+// a large text from a slow program, or to a slow paster, arrives whole.
+void E2eWayland::clientWaitsOnSlowButSteadyTransfers() {
+  wayland::DataControlClient client;
+  client.SetReadDeadline(300);
+  client.SetReading(true);
+  Copies copies(client);
+  QVERIFY(client.Start());
+  QVERIFY(copies.WaitFor(1));
+  copies.texts.clear();
+  const QByteArray slow(64 * 1024, 's');  // eight pieces, 0.7 s in all
+  Offer offer(slow, {QStringLiteral("text/plain;charset=utf-8")}, Offer::Writes::Slowly);
+  QVERIFY(offer.ready());
+  QVERIFY(QTest::qWaitFor([&] { return !copies.texts.isEmpty(); }, 5000));
+  QCOMPARE(copies.texts.constFirst().size(), slow.size());
+  // Our text to a paster that takes 128 KiB every 100 ms, 0.8 s in all.
+  const QString big(1 << 20, u'x');
+  QVERIFY(client.SetText(big));
+  const QByteArray count = e2e::Run(
+      QStringLiteral("sh"),
+      {QStringLiteral("-c"), QStringLiteral("wl-paste -n | { for i in 1 2 3 4 5 6 7 8; do dd bs=131072 count=1 "
+                                            "iflag=fullblock 2>/dev/null; sleep 0.1; done; cat; } | wc -c")});
+  QCOMPARE(count.trimmed(), QByteArray::number(big.size()));
 }
 
 void E2eWayland::clientKnowsWhetherItsTextIsStillTheClipboards() {

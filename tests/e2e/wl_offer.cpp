@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Another program on the Wayland clipboard, for the tests: it offers TEXT
 // under the given types and answers every read, or with --hang never writes
-// nor closes the pipe, as a stalled program would. It stays until another
+// nor closes the pipe, as a stalled program would, or with --slow writes it
+// in eight pieces 100 ms apart, as a slow but steady one would. It stays until another
 // selection replaces it (with --hang, until it is killed). Prints "ready" once
 // the selection is set, and "send" on stderr for each read asked of it.
 // TEXT is percent-encoded, so any bytes can be sent.
-// Usage: wl_offer [--hang] TEXT TYPE...
+// Usage: wl_offer [--hang|--slow] TEXT TYPE...
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +26,7 @@ struct State {
   wl_seat* seat = nullptr;
   zwlr_data_control_manager_v1* manager = nullptr;
   bool hang = false;
+  bool slow = false;
   std::string text;
   bool cancelled = false;
   std::vector<int> held;
@@ -47,7 +51,15 @@ void Send(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
     s->held.push_back(fd);
     return;
   }
-  [[maybe_unused]] ssize_t n = write(fd, s->text.data(), s->text.size());
+  const std::size_t pieces = s->slow ? 8 : 1;
+  const std::size_t piece = (s->text.size() + pieces - 1) / pieces;
+  for (std::size_t at = 0; at < s->text.size(); at += piece) {
+    if (at > 0) {
+      const timespec gap{0, 100'000'000};
+      nanosleep(&gap, nullptr);
+    }
+    [[maybe_unused]] ssize_t n = write(fd, s->text.data() + at, std::min(piece, s->text.size() - at));
+  }
   close(fd);
 }
 void Cancelled(void* data, zwlr_data_control_source_v1*) { static_cast<State*>(data)->cancelled = true; }
@@ -81,9 +93,12 @@ int main(int argc, char** argv) {
   if (i < argc && std::strcmp(argv[i], "--hang") == 0) {
     s.hang = true;
     ++i;
+  } else if (i < argc && std::strcmp(argv[i], "--slow") == 0) {
+    s.slow = true;
+    ++i;
   }
   if (argc - i < 2) {
-    std::fprintf(stderr, "usage: wl_offer [--hang] TEXT TYPE...\n");
+    std::fprintf(stderr, "usage: wl_offer [--hang|--slow] TEXT TYPE...\n");
     return 2;
   }
   s.text = PercentDecoded(argv[i++]);

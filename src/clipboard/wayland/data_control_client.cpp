@@ -245,6 +245,7 @@ struct DataControlClient::Impl {
           const ssize_t n = read(r.fd, buffer, sizeof buffer);
           if (n > 0) {
             r.bytes.append(buffer, n);
+            r.deadline = now + std::chrono::milliseconds(readDeadlineMs.load());  // slow is not stalled
             continue;
           }
           if (n == 0) {
@@ -281,6 +282,7 @@ struct DataControlClient::Impl {
           const ssize_t n = write(w.fd, w.bytes.constData() + w.done, size_t(w.bytes.size() - w.done));
           if (n > 0) {
             w.done += n;
+            w.deadline = now + std::chrono::milliseconds(readDeadlineMs.load());  // a slow reader still reads
           } else if (n < 0 && errno == EINTR) {
             continue;
           } else {

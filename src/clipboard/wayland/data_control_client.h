@@ -52,7 +52,8 @@ class DataControlClient : public QObject {
   // program made it after `since` (while the client was running).
   void ReadSince(std::chrono::steady_clock::time_point since);
 
-  // How long a source may take to write its text before the read is given up.
+  // How long a source may go without writing before its read is given up,
+  // and a paster without reading before our write to it is.
   void SetReadDeadline(int ms);
 
  signals:
