@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What another program's large copy costs the program on Wayland (data
-# control), with "見張り番" off and on: CPU time and resident memory, before
-# and after. With the watch off nothing of the copy should reach the program;
-# with it on the text is collected into the box. Prints figures; not a test.
+# control) with "見張り番" off: CPU time and resident memory, before and after
+# the copy. Nothing of the copy should reach the program. (With the watch on
+# the copy is collected: e2e_wayland shows that; menu keys sent by wtype to a
+# headless sway proved too unreliable to turn the watch on from here.)
+# Prints figures; not a test.
 #
-# Usage: scripts/waysession.sh bench/wayland_copy.sh [MEGABYTES] [BINARY...]
+# Usage: bench/wayland_copy.sh [MEGABYTES] [BINARY...]
+#   Each row runs in a headless sway of its own (scripts/waysession.sh).
 #   MEGABYTES  size of the copied text (default 50)
 #   BINARY     one column each, side by side (default: the first
 #              build*/src/taltrove found); e.g. an older build beside a newer
@@ -24,7 +27,13 @@ if ((${#binaries[@]} == 0)); then
   done
 fi
 ((${#binaries[@]} > 0)) || { echo "no taltrove binary; pass its path" >&2; exit 2; }
-[ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${SWAYSOCK:-}" ] || { echo "run inside scripts/waysession.sh" >&2; exit 2; }
+
+# Inside a session: one row, "--row BINARY", printed as one_run prints it.
+row=()
+if [ "${binaries[0]}" = --row ]; then
+  row=("${binaries[1]}")
+  [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${SWAYSOCK:-}" ] || { echo "--row runs inside scripts/waysession.sh" >&2; exit 2; }
+fi
 
 work=$(mktemp -d)
 cleanup() {
@@ -33,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # Printable lines, so the text is text whatever reads it.
-head -c $((megabytes * 1024 * 1024 * 3 / 4)) /dev/urandom | base64 -w 76 >"$work/copy.txt"
+((${#row[@]} == 0)) || head -c $((megabytes * 1024 * 1024 * 3 / 4)) /dev/urandom | base64 -w 76 >"$work/copy.txt"
 
 # CPU seconds (user + system, all threads) and resident MiB of a process.
 cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$1/stat"; }
@@ -67,8 +76,7 @@ settle() {
 
 # One row: prints "<CPU s spent> <MiB grown> <MiB at the end>".
 one_run() {
-  local binary="$1" option="$2" pid
-  swaymsg workspace 1 >/dev/null
+  local binary="$1" pid
   "$binary" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 100); do
@@ -81,12 +89,7 @@ one_run() {
     echo "failed - -"
     return
   fi
-  sleep 1  # the first tick sends the empty line: the clipboard connection is up
-  if [ "$option" = on ]; then
-    # 設定(&R), its first item. One wtype: its keyboard leaving closes the menu.
-    wtype -M alt r -m alt -s 500 -k Return
-    sleep 0.5
-  fi
+  sleep 2  # shown, focused, and the first tick has sent the empty line
   swaymsg workspace 2 >/dev/null  # the window is left
   sleep 1
   settle "$pid"
@@ -104,26 +107,16 @@ one_run() {
   awk -v c0="$cpu0" -v c1="$cpu1" -v r0="$rss0" -v r1="$rss1" 'BEGIN { printf "%.2f %d %d\n", c1 - c0, r1 - r0, r1 }'
 }
 
-declare -A spent grown total
-for binary in "${binaries[@]}"; do
-  for option in off on; do
-    read -r s g t <<<"$(one_run "$binary" "$option")"
-    spent["$binary,$option"]=$s
-    grown["$binary,$option"]=$g
-    total["$binary,$option"]=$t
-  done
-done
+if ((${#row[@]} > 0)); then
+  one_run "${row[0]}"
+  exit 0
+fi
 
-echo "another program copies ${megabytes} MB of text while the window is left (sway, data control)"
-printf '%-22s' ""
-for i in "${!binaries[@]}"; do printf '%34s' "[$((i + 1))] CPU s / MiB grown / MiB"; done
-echo
-for option in off on; do
-  printf '%-22s' "watch $option"
-  for binary in "${binaries[@]}"; do
-    printf '%34s' "${spent[$binary,$option]} / ${grown[$binary,$option]} / ${total[$binary,$option]}"
-  done
-  echo
+echo "another program copies ${megabytes} MB of text while the window is left, watch off (sway, data control)"
+printf '%-8s%12s%12s%12s\n' "" "CPU s" "MiB grown" "MiB"
+for i in "${!binaries[@]}"; do
+  read -r s g t <<<"$(bash "$root/scripts/waysession.sh" bash "$0" "$megabytes" --row "$(realpath "${binaries[$i]}")" 2>/dev/null | tail -n1)"
+  printf '%-8s%12s%12s%12s\n' "[$((i + 1))]" "$s" "$g" "$t"
 done
 for i in "${!binaries[@]}"; do echo "[$((i + 1))] ${binaries[$i]}"; done
-echo "goal with the watch off: no CPU and no memory for the copy (within noise)"
+echo "goal: no CPU and no memory for the copy (within noise)"
