@@ -10,7 +10,7 @@
 # Usage: bench/wayland_copy.sh [MEGABYTES] [BINARY...]
 #   Each row runs in a headless sway of its own (scripts/waysession.sh).
 #   MEGABYTES  size of the copied text (default 50)
-#   BINARY     one column each, side by side (default: the first
+#   BINARY     one row each (default: the first
 #              build*/src/taltrove found); e.g. an older build beside a newer
 set -euo pipefail
 

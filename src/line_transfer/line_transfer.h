@@ -4,10 +4,11 @@
 // and its state (what was last sent or collected, whether the window was
 // active at the previous tick, the options the tick reads, what the last tick
 // computed) and the hold that makes it wait. While the window is away and the
-// watch is on, other programs' texts arrive from the platform's clipboard
-// reader, read off the window's thread, and go into the box at the next tick;
-// where there is no reader, the tick reads the clipboard. What it sends it
-// reports as Sent; showing it is the window's business.
+// watch is on, other programs' texts arrive from the desktop clipboard's
+// watch reader, read off the window's thread, and go into the box at the next
+// tick; where there is no reader, the tick reads the clipboard. Other
+// programs' pastes of the sent line move the caret on (NextLineOnPaste). What
+// it sends it reports as Sent; showing it is the window's business.
 
 #include "common/busy_hold.h"
 #include "line_transfer/next_line_on_paste.h"
