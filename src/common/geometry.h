@@ -4,7 +4,14 @@
 // the centring arithmetic. Pure: no widget.
 
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
+
+// The primary screen as the layout needs it.
+struct ScreenInfo {
+  QSize size;                 // whole area, device-independent pixels
+  double logicalDpi = 96.0;   // decides the twips per pixel
+};
 
 namespace common {
 

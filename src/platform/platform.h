@@ -4,16 +4,13 @@
 // can hand in fakes. Each method states its contract in one line.
 
 #include "clipboard/desktop_clipboard.h"
+#include "common/geometry.h"
 
 #include <QSize>
 #include <QString>
 
 class QWidget;
 
-struct ScreenInfo {
-  QSize size;                 // primary screen, whole area, device-independent pixels
-  double logicalDpi = 96.0;   // decides the twips per pixel
-};
 
 // The common file dialog: the caller sets only Flags and reads FileName.
 class Dialog {
