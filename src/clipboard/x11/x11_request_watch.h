@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Part of the X11 clipboard: sees the requests other X11 clients send for
+// Within the X11 clipboard: sees the requests other X11 clients send for
 // the CLIPBOARD selection while the program owns it, on Qt's own connection
 // and before Qt answers them; Qt still answers every one. Each request
 // carries the asking client and the client of the active window
