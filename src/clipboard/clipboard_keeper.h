@@ -19,6 +19,9 @@ QString ClipboardKeeperPath();
 
 enum class KeeperSession { X11, Wayland };
 
+// The keeper owns the clipboard within a few milliseconds; longer means it is stuck.
+inline constexpr std::chrono::milliseconds kKeeperDeadline{1000};
+
 // Starts the keeper at `path` with `utf8` as its text and waits at most
 // `deadline` for it to own the clipboard of `session`. True when it does;
 // the keeper runs on its own from then on and the caller may end at once.

@@ -18,7 +18,7 @@ std::unique_ptr<DesktopClipboard> ForWindowSystem() {
     if (client->Start()) return std::make_unique<wayland::WaylandClipboard>(std::move(client));
     // Qt's clipboard, which sees the clipboard only while the window has the focus.
     const QString why = client->Reason();
-    return std::make_unique<QtClipboard>(why.isEmpty() ? QStringLiteral("Wayland の画面との接続が切れました。") : why);
+    return std::make_unique<QtClipboard>(why.isEmpty() ? wayland::DataControlClient::ConnectionLost() : why);
   }
   return std::make_unique<QtClipboard>();
 }

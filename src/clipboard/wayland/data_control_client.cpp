@@ -398,7 +398,7 @@ bool DataControlClient::Start(const QString& display) {
   };
   d->registry = wl_display_get_registry(d->display);
   wl_registry_add_listener(d->registry, &Impl::kRegistryListener, d.get());
-  if (wl_display_roundtrip(d->display) < 0) return fail(QStringLiteral("Wayland の画面との接続が切れました。"));
+  if (wl_display_roundtrip(d->display) < 0) return fail(ConnectionLost());
   if (d->extName) {
     protocol_ = Protocol::Ext;
     d->api = &kExtDataControl;

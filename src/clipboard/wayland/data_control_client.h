@@ -34,6 +34,8 @@ class DataControlClient : public QObject {
   // False before Start, after Stop, and once the connection is lost.
   bool IsRunning() const;
   QString Reason() const { return reason_; }
+  // The reason given once the compositor has gone, in words for the user.
+  static QString ConnectionLost() { return QStringLiteral("Wayland の画面との接続が切れました。"); }
   Protocol Used() const { return protocol_; }
 
   // Makes `text` the selection; false when not running. Any thread.

@@ -8,17 +8,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include <chrono>
 #include <utility>
 
 namespace wayland {
-namespace {
-
-// The keeper owns the clipboard within a few milliseconds; longer means it is stuck.
-constexpr std::chrono::milliseconds kKeeperDeadline{1000};
-
-}  // namespace
-
 WaylandClipboard::WaylandClipboard(std::unique_ptr<DataControlClient> client, QObject* parent)
     : QtClipboard({}, parent),
       client_(std::move(client)),
@@ -37,7 +29,7 @@ bool WaylandClipboard::Write(const QString& text) {
 ClipboardReader& WaylandClipboard::Watch() { return *reader_; }
 
 QString WaylandClipboard::WatchUnavailable() {
-  return client_->IsRunning() ? QString() : QStringLiteral("Wayland の画面との接続が切れました。");
+  return client_->IsRunning() ? QString() : DataControlClient::ConnectionLost();
 }
 
 std::vector<clipboard::PasteRequest> WaylandClipboard::TakeRequests() {
@@ -63,11 +55,11 @@ void WaylandClipboard::Keep() {
     // Our latest send while it is still the clipboard's; else a copy made in
     // the box, which Qt offers itself.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    std::optional<QByteArray> text = client_->OwnedText(kKeeperDeadline);
+    std::optional<QByteArray> text = client_->OwnedText(clipboard::kKeeperDeadline);
     if (!text && clipboard->ownsClipboard()) text = clipboard->text(QClipboard::Clipboard).toUtf8();
     const QString keeper = clipboard::ClipboardKeeperPath();
     kept = text && !keeper.isEmpty() &&
-           clipboard::StartClipboardKeeper(keeper, *text, kKeeperDeadline, clipboard::KeeperSession::Wayland);
+           clipboard::StartClipboardKeeper(keeper, *text, clipboard::kKeeperDeadline, clipboard::KeeperSession::Wayland);
   }
   LetGo(kept);
 }

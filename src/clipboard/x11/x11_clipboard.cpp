@@ -12,16 +12,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#include <chrono>
 
 namespace clipboard {
-namespace {
-
-// The keeper owns the clipboard within a few milliseconds; longer means it is stuck.
-constexpr std::chrono::milliseconds kKeeperDeadline{1000};
-
-}  // namespace
-
 X11Clipboard::X11Clipboard(QObject* parent) : QtClipboard({}, parent) {}
 
 X11Clipboard::~X11Clipboard() = default;
